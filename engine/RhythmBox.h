@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+
+// Placeholder until the rhythm box lands.
+namespace Studio
+{
+struct RhythmSettings
+{
+    bool write = false;
+    int instrument = 0, pattern = 0, kit = 0, variation = 0, fill = 0;
+    float tempo = 120.0f, volume = 0.8f, tone = 0.6f;
+};
+
+class RhythmBox
+{
+public:
+    void prepare (double) { displayStep.store (-1); }
+    void pressStart (const RhythmSettings&) {}
+    void pressStop (const RhythmSettings&) {}
+    void process (const RhythmSettings&, float*, float*, int) {}
+
+    std::atomic<int> displayStep { -1 };
+};
+}

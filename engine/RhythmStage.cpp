@@ -1,0 +1,4 @@
+#include "StudioProcessor.h"
+
+// Placeholder until the rhythm box lands.
+void StudioProcessor::updateRhythmSettings() {}

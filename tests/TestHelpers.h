@@ -1,0 +1,57 @@
+#pragma once
+
+#include "StudioProcessor.h"
+
+#include <memory>
+
+namespace Testing
+{
+// Sets a parameter to a value in its own range, as the desk does.
+inline void setParam (StudioProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    jassert (param != nullptr);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+inline std::unique_ptr<StudioProcessor> makePrepared (double rate = 48000.0, int block = 512)
+{
+    auto p = std::make_unique<StudioProcessor>();
+    p->setRateAndBufferSizeDetails (rate, block);
+    p->prepareToPlay (rate, block);
+    return p;
+}
+
+// Renders numSamples in blocks of at most blockSize into a stereo buffer. Events are given at
+// absolute sample positions and handed to the block that holds them.
+inline juce::AudioBuffer<float> render (StudioProcessor& p, int numSamples, int blockSize,
+                                        const juce::MidiBuffer& events = {})
+{
+    juce::AudioBuffer<float> out (2, numSamples);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < numSamples; pos += blockSize)
+    {
+        const int n = std::min (blockSize, numSamples - pos);
+        block.setSize (2, n, false, false, true);
+        block.clear();
+        midi.clear();
+        for (const auto meta : events)
+            if (meta.samplePosition >= pos && meta.samplePosition < pos + n)
+                midi.addEvent (meta.getMessage(), meta.samplePosition - pos);
+        p.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, pos, block, ch, 0, n);
+    }
+    return out;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)))
+                return false;
+    return true;
+}
+} // namespace Testing
