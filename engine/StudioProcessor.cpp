@@ -122,23 +122,23 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     renderSynth (midi, n);
     midi.clear();
 
-    using namespace Studio::Scratch;
-    chorus.process (scratch.getReadPointer (synth),
-                    scratch.getWritePointer (chorusLeft),
-                    scratch.getWritePointer (chorusRight),
+    namespace ch = Studio::Scratch;
+    chorus.process (scratch.getReadPointer (ch::synth),
+                    scratch.getWritePointer (ch::chorusLeft),
+                    scratch.getWritePointer (ch::chorusRight),
                     n,
                     chorusRaw[0]->load (std::memory_order_relaxed) >= 0.5f,
                     chorusRaw[1]->load (std::memory_order_relaxed) >= 0.5f,
                     chorusRaw[2]->load (std::memory_order_relaxed),
                     chorusRaw[3]->load (std::memory_order_relaxed));
 
-    rhythmBox.process (rhythmSettings, scratch.getWritePointer (drumsLeft), scratch.getWritePointer (drumsRight), n);
+    rhythmBox.process (rhythmSettings, scratch.getWritePointer (ch::drumsLeft), scratch.getWritePointer (ch::drumsRight), n);
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
-    mixTape (n, left, right, scratch.getWritePointer (send));
+    mixTape (n, left, right, scratch.getWritePointer (ch::send));
 
-    springReverb.process (scratch.getReadPointer (send),
+    springReverb.process (scratch.getReadPointer (ch::send),
                           left,
                           right,
                           n,
