@@ -1,0 +1,124 @@
+// The engine's two cross-thread paths, run for real on two threads: the command rings (message thread
+// pushing, audio thread draining) and the tape lock (message thread holding it, audio thread trying
+// it). scripts/sanitize also runs this suite under ThreadSanitizer.
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace
+{
+// The tape lock as the message thread's tape file operations take it: waiting until it is free.
+void holdTapeLock (StudioProcessor& p)
+{
+    while (! p.tapeDeck.tryLock())
+        std::this_thread::yield();
+}
+
+void releaseTapeLock (StudioProcessor& p) { p.tapeDeck.unlock(); }
+
+// Plays the message thread: runs its body over and over on a thread of its own until destroyed, so a
+// failed assertion on the audio side still ends and joins it.
+class MessageThread
+{
+public:
+    explicit MessageThread (std::function<void()> body)
+        : thread ([this, body = std::move (body)] {
+              while (! finished.load())
+                  body();
+          })
+    {
+    }
+
+    ~MessageThread()
+    {
+        finished = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> finished { false };
+    std::thread thread;
+};
+
+juce::AudioBuffer<float> renderBlocks (StudioProcessor& p, int count, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < count; ++i)
+    {
+        buffer.clear();
+        midi.clear();
+        p.processBlock (buffer, midi);
+    }
+    return buffer;
+}
+} // namespace
+
+TEST (Concurrency, CommandRingsTakePushesFromAnotherThread)
+{
+    auto p = Testing::makePrepared (48000.0, 256);
+    {
+        int pushed = 0;
+        const MessageThread pushes ([&] {
+            for (int k = 0; k < 8; ++k, ++pushed)
+            {
+                p->pushTapeCommand (1 + pushed % 8);
+                p->pushRhythmCommand (1 + pushed % 2);
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        });
+
+        for (int block = 0; block < 300; ++block)
+            ASSERT_TRUE (Testing::allFinite (renderBlocks (*p, 1, 256)));
+    }
+
+    renderBlocks (*p, 1, 256);
+    EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
+    EXPECT_EQ (p->rhythmFifo.getNumReady(), 0);
+}
+
+TEST (Concurrency, TapeCommandsWaitWhileAnotherThreadHoldsTheTapeLock)
+{
+    auto p = Testing::makePrepared();
+    std::promise<void> locked, release;
+
+    std::thread messageThread ([&] {
+        holdTapeLock (*p);
+        locked.set_value();
+        release.get_future().wait();
+        releaseTapeLock (*p);
+    });
+    locked.get_future().wait();
+
+    p->pushTapeCommand (Studio::TapeCommand::Play);
+    const auto whileHeld = renderBlocks (*p, 4, 512);
+    EXPECT_TRUE (Testing::allFinite (whileHeld));
+    EXPECT_EQ (p->tapeFifo.getNumReady(), 1);
+
+    release.set_value();
+    messageThread.join();
+
+    renderBlocks (*p, 1, 512);
+    EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
+}
+
+TEST (Concurrency, TapeLockTakenOverAndOverWhileBlocksRun)
+{
+    auto p = Testing::makePrepared (48000.0, 256);
+    p->pushTapeCommand (Studio::TapeCommand::Play);
+
+    const MessageThread tapeOperations ([&] {
+        holdTapeLock (*p);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        releaseTapeLock (*p);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    });
+
+    for (int block = 0; block < 300; ++block)
+        ASSERT_TRUE (Testing::allFinite (renderBlocks (*p, 1, 256)));
+}

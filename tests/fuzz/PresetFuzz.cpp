@@ -1,0 +1,22 @@
+// Parses arbitrary text as the factory preset list, then plays the first presets as a program
+// change would select them.
+#include "FuzzStudio.h"
+#include "Presets.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto presets = Studio::parsePresets (text);
+
+    auto& p = Fuzzing::freshProcessor();
+    for (size_t k = 0; k < std::min<size_t> (presets.size(), 3); ++k)
+    {
+        const auto& preset = presets[k];
+        for (size_t row = 0; row < Studio::q580Params.size(); ++row)
+            Testing::setParam (p, Studio::q580Params[row].id, preset.values[row]);
+        p.presetTrim.store (preset.trim);
+        p.programChanged.store (true);
+        Fuzzing::renderAndCheck (p, "preset");
+    }
+    return 0;
+}
