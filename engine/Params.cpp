@@ -1,7 +1,6 @@
 #include "Params.h"
 
 #include <cmath>
-#include <sstream>
 
 namespace Studio
 {
@@ -40,14 +39,8 @@ namespace
     int integer (double x) { return juce::roundToInt (x); }
     juce::String fixed (float x, int decimals) { return juce::String ((double) x, decimals); }
 
-    // Default stream form: at most six significant digits, no trailing zeros.
-    juce::String general (float x)
-    {
-        std::ostringstream out;
-        out.imbue (std::locale::classic());
-        out << (double) x;
-        return out.str();
-    }
+    // The framework's default number form: at most six significant digits, no trailing zeros.
+    juce::String general (float x) { return juce::String ((double) x); }
 
     juce::ParameterID pid (const juce::String& id) { return { id, 1 }; }
 
