@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 namespace
@@ -71,7 +72,13 @@ TEST_P (ValueText, ReadsAsTheDeskShowsIt)
     EXPECT_EQ (GetParam().text(), juce::String (GetParam().expected)) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P (Params, ValueText, ::testing::ValuesIn (textCases));
+INSTANTIATE_TEST_SUITE_P (Params, ValueText, ::testing::ValuesIn (textCases), [] (const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c != 0; ++c)
+        if (std::isalnum ((unsigned char) *c))
+            name += *c;
+    return name;
+});
 
 juce::String textOf (StudioProcessor& p, const juce::String& id, float value, int maxLength = 1024)
 {
