@@ -37,12 +37,28 @@ void designLowPass (double cutoff, double rate, float* c)
     c[4] = (float) ((1.0 - alpha) / a0);
 }
 
+// sin (2 pi phase) of an oscillator advancing by `step` cycles per sample, kept by rotation.
+struct Rotor
+{
+    Rotor (double phase, double step)
+        : sine (std::sin (twoPi * phase)), cosine (std::cos (twoPi * phase)),
+          stepSine (std::sin (twoPi * step)), stepCosine (std::cos (twoPi * step)) {}
+
+    void advance() noexcept
+    {
+        const double s = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = s;
+    }
+
+    double sine, cosine, stepSine, stepCosine;
+};
+
 // Dropout level of the 40 ms tape cell under the head: the same stretch of tape always drops out
 // the same way.
-float dropoutLevel (double position, float probability) noexcept
+float dropoutLevel (uint64_t cell, float probability) noexcept
 {
-    uint64_t h = (uint64_t) std::floor (position / 960.0);
-    h = h * 2654435761ull + 17ull;
+    uint64_t h = cell * 2654435761ull + 17ull;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
@@ -222,8 +238,15 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
     const float cFlutter = easing (1.0 / (twoPi * 20.0), hostRate);
     const float cHiss = easing (1.0 / (twoPi * 800.0), hostRate);
     const double wowStepA = 0.55 / hostRate, wowStepB = 0.83 / hostRate, flutterStep = 7.3 / hostRate;
+    // The three oscillators' sines are rotated sample by sample from their exact values at the
+    // start of the block rather than recomputed: the same wobble to rounding, at a fraction of the cost.
+    Rotor wowA (wowPhaseA, wowStepA), wowB (wowPhaseB, wowStepB), flutterSine (flutterPhase, flutterStep);
     const double wowDepthStep = 1.0 / (2.0 * hostRate);
     const bool anyWobble = wowAmount > 0.0 || flutterAmount > 0.0;
+
+    // The tape cell under the head changes only every 960 tape samples.
+    uint64_t levelCell = (uint64_t) std::floor (position / 960.0);
+    float cellLevel = dropoutLevel (levelCell, dropoutChance);
 
     const int16_t* track[4] = { tracks[0].get(), tracks[1].get(), tracks[2].get(), tracks[3].get() };
 
@@ -256,6 +279,9 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         flutterPhase += flutterStep;
         if (flutterPhase >= 1.0)
             flutterPhase -= 1.0;
+        wowA.advance();
+        wowB.advance();
+        flutterSine.advance();
         flutterNoise += (3.0f * nextNoise() - flutterNoise) * cFlutter;
         wowDepth += (wowTarget - wowDepth) * wowDepthStep;
 
@@ -263,8 +289,8 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         if ((state == playing || state == recording) && anyWobble)
         {
             const double f = 1.0
-                             + (0.6 * std::sin (twoPi * wowPhaseA) + 0.4 * std::sin (twoPi * wowPhaseB)) * wowDepth * wowAmount
-                             + (0.7 * std::sin (twoPi * flutterPhase) + 0.5 * (double) flutterNoise) * flutterAmount;
+                             + (0.6 * wowA.sine + 0.4 * wowB.sine) * wowDepth * wowAmount
+                             + (0.7 * flutterSine.sine + 0.5 * (double) flutterNoise) * flutterAmount;
             v = speed * f;
         }
         position += v;
@@ -299,7 +325,13 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         // moves faster than a tenth of nominal speed.
         const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
         headContact += (contactTarget - headContact) * cContact;
-        dropoutGain += (dropoutLevel (position, dropoutChance) - dropoutGain) * cDropout;
+        const auto cell = (uint64_t) std::floor (position / 960.0);
+        if (cell != levelCell)
+        {
+            levelCell = cell;
+            cellLevel = dropoutLevel (cell, dropoutChance);
+        }
+        dropoutGain += (cellLevel - dropoutGain) * cDropout;
 
         const auto n = (int64_t) position;
         const auto t = (float) (position - (double) n);
@@ -355,7 +387,8 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
         for (int j = 0; j < numSamples; ++j)
         {
             recordGain[k] += (target - recordGain[k]) * cEnvelope;
-            const float s = std::tanh (drive * sources[k][j]) / drive;
+            const float x = sources[k][j];
+            const float s = x != 0.0f ? std::tanh (drive * x) / drive : 0.0f; // silent tracks skip the tanh
             const float y = runSection (recordCoeffs, recordFilterState[k] + 2, runSection (recordCoeffs, recordFilterState[k], s));
             const double pos = blockPositions[(size_t) j];
 
