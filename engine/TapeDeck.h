@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,21 +19,6 @@ struct TapeSettings
     float pitch = 0.0f;
 };
 
-// One second-order section in transposed direct form II: coeffs b0 b1 b2 a1 a2, two states.
-inline float runSection (const float* c, float* s, float x) noexcept
-{
-    const float y = c[0] * x + s[0];
-    s[0] = c[1] * x - c[3] * y + s[1];
-    s[1] = c[2] * x - c[4] * y;
-    return y;
-}
-
-// Smoothing coefficient for a time constant of `seconds` at `rate`.
-inline float easing (double seconds, double rate) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
-}
-
 // The NQ-4 four-track cassette: the tape memory, its transport and motion, the playback with its
 // artefacts and the record write. The audio thread works on it only while it holds `lock`
 // (tried, never waited for); the message thread's tape file operations enter the lock for their
@@ -43,6 +29,22 @@ public:
     static constexpr double tapeRate = 24000.0;
     static constexpr int trackLength = 14400000;   // 600 s at the tape rate
     static constexpr double tapeEnd = 14399996.0;  // the transport stops four samples before the end
+
+    // One second-order section in transposed direct form II: coeffs b0 b1 b2 a1 a2, two states.
+    // The deck's record and head-wear filters and the strips' shelves all use it.
+    static float runSection (const float* c, float* s, float x) noexcept
+    {
+        const float y = c[0] * x + s[0];
+        s[0] = c[1] * x - c[3] * y + s[1];
+        s[1] = c[2] * x - c[4] * y;
+        return y;
+    }
+
+    // Smoothing coefficient for a time constant of `seconds` at `rate`: x += c (target - x).
+    static float easing (double seconds, double rate) noexcept
+    {
+        return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
+    }
 
     TapeDeck();
     ~TapeDeck() = default;

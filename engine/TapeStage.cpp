@@ -35,7 +35,7 @@ void StudioProcessor::prepareMix()
     liveDrumGain = 1.0f;
     std::fill (std::begin (outputDc), std::end (outputDc), 0.0f);
     limiterGain = 1.0f;
-    limiterRelease = Studio::easing (0.25, sampleRate);
+    limiterRelease = Studio::TapeDeck::easing (0.25, sampleRate);
 }
 
 void StudioProcessor::mixTape (int numSamples, float* left, float* right, float* send)
@@ -69,8 +69,8 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     }
     Studio::StripCoefficients k;
     k.sampleRate = sampleRate;
-    k.gain = Studio::easing (0.01, sampleRate);
-    k.meter = Studio::easing (0.3, sampleRate);
+    k.gain = Studio::TapeDeck::easing (0.01, sampleRate);
+    k.meter = Studio::TapeDeck::easing (0.3, sampleRate);
 
     juce::FloatVectorOperations::clear (left, numSamples);
     juce::FloatVectorOperations::clear (right, numSamples);

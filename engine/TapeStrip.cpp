@@ -112,7 +112,7 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
         }
         vuEnvelope += (std::abs (s) - vuEnvelope) * k.meter;
 
-        const float e = runSection (highCoeffs, highState, runSection (lowCoeffs, lowState, s));
+        const float e = TapeDeck::runSection (highCoeffs, highState, TapeDeck::runSection (lowCoeffs, lowState, s));
         gainLeft += (leftTarget - gainLeft) * k.gain;
         gainRight += (rightTarget - gainRight) * k.gain;
         gainSend += (sendTarget - gainSend) * k.gain;
