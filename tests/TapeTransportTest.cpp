@@ -200,3 +200,27 @@ TEST (TapeTransport, CommandsWaitWhileTheLockIsHeld)
     EXPECT_FALSE (deck.displayPaused.load());
     EXPECT_GT (deck.positionSeconds.load(), 0.9);
 }
+
+// While the message thread holds the lock a recording tape neither moves nor records.
+TEST (TapeTransport, RecordingPausesWhileTheLockIsHeld)
+{
+    auto p = Testing::makePrepared (48000.0, 512);
+    auto& deck = p->tapeDeck;
+    Testing::setParam (*p, Studio::trackId (1, Studio::TrackControl::Arm), 1.0f);
+    p->pushTapeCommand (record);
+    Testing::render (*p, 24000, 512);
+    const auto length = deck.recordedLength.load();
+    const double position = deck.position, head = deck.recordHead;
+    ASSERT_GT (length, 5000);
+
+    deck.lock.enter();
+    const auto out = Testing::render (*p, 24000, 512);
+    EXPECT_EQ (deck.recordedLength.load(), length);
+    EXPECT_EQ (deck.position, position);
+    EXPECT_EQ (deck.recordHead, head);
+    EXPECT_TRUE (Testing::allFinite (out));
+    deck.lock.exit();
+
+    Testing::render (*p, 24000, 512);
+    EXPECT_GT (deck.recordedLength.load(), length + 5000);
+}
