@@ -21,6 +21,12 @@ enum : int
     rewinding = (int) TransportState::Rewinding
 };
 
+// A setting limited to lo..hi; one that is not a number counts as 0.
+double limited (float value, double lo, double hi) noexcept
+{
+    return std::isnan (value) ? 0.0 : juce::jlimit (lo, hi, (double) value);
+}
+
 // Second-order low-pass for the record and head-wear filters. The slope divisor is 1.4142 rather
 // than the exact square root of two so that every deck rounds the same way.
 void designLowPass (double cutoff, double rate, float* c)
@@ -53,6 +59,12 @@ struct Rotor
 
     double sine, cosine, stepSine, stepCosine;
 };
+
+// The 40 ms tape cell (960 tape samples) at a position.
+uint64_t cellAt (double position) noexcept
+{
+    return (uint64_t) std::floor (std::max (0.0, position) / 960.0);
+}
 
 // Dropout level of the 40 ms tape cell under the head: the same stretch of tape always drops out
 // the same way.
@@ -206,17 +218,17 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         blockSpeeds.resize ((size_t) numSamples);
     }
 
-    const double playSpeed = tapeStep * (1.0 + 0.1 * juce::jlimit (-1.0, 1.0, (double) settings.pitch));
+    const double playSpeed = tapeStep * (1.0 + 0.1 * limited (settings.pitch, -1.0, 1.0));
 
-    const float wearCutoff = (1.0f - 0.6f * juce::jlimit (0.0f, 1.0f, settings.wear)) * 12000.0f;
+    const auto wearCutoff = (float) ((1.0 - 0.6 * limited (settings.wear, 0.0, 1.0)) * 12000.0);
     if (std::abs (wearCutoff - lastWear) > 0.5f)
     {
         lastWear = wearCutoff;
         designLowPass (wearCutoff, hostRate, wearCoeffs);
     }
 
-    const double wowAmount = 0.008 * juce::jlimit (0.0f, 1.0f, settings.wow);
-    const double flutterAmount = 0.003 * juce::jlimit (0.0f, 1.0f, settings.flutter);
+    const double wowAmount = 0.008 * limited (settings.wow, 0.0, 1.0);
+    const double flutterAmount = 0.003 * limited (settings.flutter, 0.0, 1.0);
 
     float hissGain = 0.0f;
     if (settings.hiss > 0.0f)
@@ -245,7 +257,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
     const bool anyWobble = wowAmount > 0.0 || flutterAmount > 0.0;
 
     // The tape cell under the head changes only every 960 tape samples.
-    uint64_t levelCell = (uint64_t) std::floor (position / 960.0);
+    uint64_t levelCell = cellAt (position);
     float cellLevel = dropoutLevel (levelCell, dropoutChance);
 
     const int16_t* track[4] = { tracks[0].get(), tracks[1].get(), tracks[2].get(), tracks[3].get() };
@@ -325,7 +337,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         // moves faster than a tenth of nominal speed.
         const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
         headContact += (contactTarget - headContact) * cContact;
-        const auto cell = (uint64_t) std::floor (position / 960.0);
+        const auto cell = cellAt (position);
         if (cell != levelCell)
         {
             levelCell = cell;
@@ -371,7 +383,7 @@ void TapeDeck::publish() noexcept
 void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept
 {
     numSamples = std::min (numSamples, (int) blockPositions.size());
-    const float drive = 1.0f + 4.0f * juce::jlimit (0.0f, 1.0f, settings.saturation);
+    const auto drive = (float) (1.0 + 4.0 * limited (settings.saturation, 0.0, 1.0));
     const float cEnvelope = easing (0.005, hostRate);
     // Read once, after the block's motion: a tape that stopped in this block fades its write out.
     const bool writing = transport == recording && ! paused;
