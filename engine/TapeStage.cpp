@@ -6,25 +6,29 @@
 
 namespace
 {
-enum TapeRaw : size_t
+// Indices into StudioProcessor::tapeRaw.
+namespace TapeRaw
 {
-    master, monitor, liveSynthSend, liveDrumSend, noiseReduction, pitch, wow, flutter, hiss, saturation, wear,
-    crosstalk, dropouts
-};
+    enum : size_t
+    {
+        master, monitor, liveSynthSend, liveDrumSend, noiseReduction, pitch, wow, flutter, hiss, saturation, wear,
+        crosstalk, dropouts
+    };
 }
+} // namespace
 
 void StudioProcessor::updateTapeSettings()
 {
-    const auto value = [this] (TapeRaw i) { return tapeRaw[i]->load (std::memory_order_relaxed); };
-    tapeSettings.wow = value (wow);
-    tapeSettings.flutter = value (flutter);
-    tapeSettings.hiss = value (hiss);
-    tapeSettings.saturation = value (saturation);
-    tapeSettings.wear = value (wear);
-    tapeSettings.crosstalk = value (crosstalk);
-    tapeSettings.dropouts = value (dropouts);
-    tapeSettings.noiseReduction = value (noiseReduction) >= 0.5f;
-    tapeSettings.pitch = value (pitch);
+    const auto value = [this] (size_t i) { return tapeRaw[i]->load (std::memory_order_relaxed); };
+    tapeSettings.wow = value (TapeRaw::wow);
+    tapeSettings.flutter = value (TapeRaw::flutter);
+    tapeSettings.hiss = value (TapeRaw::hiss);
+    tapeSettings.saturation = value (TapeRaw::saturation);
+    tapeSettings.wear = value (TapeRaw::wear);
+    tapeSettings.crosstalk = value (TapeRaw::crosstalk);
+    tapeSettings.dropouts = value (TapeRaw::dropouts);
+    tapeSettings.noiseReduction = value (TapeRaw::noiseReduction) >= 0.5f;
+    tapeSettings.pitch = value (TapeRaw::pitch);
 }
 
 void StudioProcessor::prepareMix()
@@ -134,10 +138,10 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     }
 
     // Live monitor: a source that an armed track takes fades out here and is heard through the strip.
-    const auto value = [this] (TapeRaw i) { return tapeRaw[i]->load (std::memory_order_relaxed); };
-    const float monitorLevel = value (monitor);
-    const float synthSend = value (liveSynthSend) * 0.5f;
-    const float drumSend = value (liveDrumSend) * 0.5f;
+    const auto value = [this] (size_t i) { return tapeRaw[i]->load (std::memory_order_relaxed); };
+    const float monitorLevel = value (TapeRaw::monitor);
+    const float synthSend = value (TapeRaw::liveSynthSend) * 0.5f;
+    const float drumSend = value (TapeRaw::liveDrumSend) * 0.5f;
     const float synthTarget = synthTaken ? 0.0f : 1.0f;
     const float drumTarget = drumsTaken ? 0.0f : 1.0f;
     for (int i = 0; i < numSamples; ++i)
@@ -160,7 +164,7 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    const float g = std::pow (tapeRaw[master]->load (std::memory_order_relaxed) / 0.75f, 2.0f);
+    const float g = std::pow (tapeRaw[TapeRaw::master]->load (std::memory_order_relaxed) / 0.75f, 2.0f);
 
     // DC blocker per channel; outputDc holds last input left, right, then last output left, right.
     float* channels[2] = { left, right };
