@@ -116,7 +116,7 @@ TEST (Processor, TapeCommandsWaitWhileTheTapeIsLockedElsewhere)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
 
-    ASSERT_TRUE (p->tapeDeck.tryLock());
+    ASSERT_TRUE (p->tapeDeck.lock.tryEnter());
     p->pushTapeCommand (Studio::TapeCommand::Play);
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     p->processBlock (buffer, midi);
@@ -124,12 +124,12 @@ TEST (Processor, TapeCommandsWaitWhileTheTapeIsLockedElsewhere)
     EXPECT_EQ (p->rhythmFifo.getNumReady(), 0);
     EXPECT_TRUE (Testing::allFinite (buffer));
 
-    p->tapeDeck.unlock();
+    p->tapeDeck.lock.exit();
     p->processBlock (buffer, midi);
     EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
     // The audio thread releases the lock at the end of its tape section.
-    EXPECT_TRUE (p->tapeDeck.tryLock());
-    p->tapeDeck.unlock();
+    EXPECT_TRUE (p->tapeDeck.lock.tryEnter());
+    p->tapeDeck.lock.exit();
 }
 
 TEST (Processor, ProcessBlockAllocatesNothingUpToThePreparedSize)
