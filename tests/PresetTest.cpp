@@ -50,19 +50,18 @@ TEST (FactoryPresets, SixteenNamedPresetsWithTheirValues)
 
 TEST (FactoryPresets, FirstUseFromManyThreadsBuildsOneList)
 {
-    // The list is built before any test can run here, so this only checks that concurrent readers
-    // all see the same complete list.
+    // Run on its own (as CTest runs each test) this is the list's first use, from eight threads at once.
     std::vector<std::thread> threads;
-    std::atomic<int> good { 0 };
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back ([&] {
-            const auto& p = Studio::factoryPresets();
-            if (p.size() == 16 && p[15].name == "Gliding Fifths")
-                ++good;
-        });
+    std::array<const std::vector<Studio::Preset>*, 8> seen {};
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back ([&seen, t] { seen[t] = &Studio::factoryPresets(); });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ (good.load(), 8);
+    for (const auto* list : seen)
+    {
+        EXPECT_EQ (list, seen[0]);
+        EXPECT_EQ (list->size(), 16u);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
