@@ -93,34 +93,37 @@ TEST (RhythmBox, FactoryPatternsAsSavedWords)
     EXPECT_EQ (Studio::patternWord ("", "xxxxxxxxxxxxxxxxxxxx"), 0xffff0000u); // past step 16 is ignored
 }
 
-// At 44.1 kHz a step is 5512.5 samples: steps fall on floor(k x step length), 5512 and 5513 apart in
-// turn. The same samples, and the very same audio, come out at any block size.
+// Factory pattern 1 in A+B at 120 BPM. At 44.1 kHz a step is 5512.5 samples: steps fall on
+// floor(k x step length), 5512 and 5513 apart in turn (the B half's snare on step 15 shows it). The
+// same samples, and the very same audio, come out at any block size.
 TEST (RhythmBox, KickOnsetsLandOnTheSameSampleAtAnyBlockSize)
 {
     struct Case { double rate; int block; };
     const Case cases[] = { { 44100.0, 512 }, { 44100.0, 37 }, { 48000.0, 512 }, { 48000.0, 37 } };
-    const int kickSteps[] = { 0, 3, 8, 10, 13, 16, 19, 24, 26, 29 };
+    const int kickSteps[] = { 0, 8, 10, 16, 24, 26 };
+    const int snareSteps[] = { 4, 12, 20, 28, 30, 31 };
 
     for (const auto& c : cases)
     {
         const double stepLength = c.rate * 60.0 / 120.0 * 0.25;
         const int total = (int) (32 * stepLength) - 10; // two bars
+        auto s = playAt (120.0);
+        s.variation = (int) Studio::Variation::AB;
 
         auto box = makeBox (c.rate);
-        clearPattern (*box, 0);
-        box->patterns[0][0].store (Studio::patternWord ("x..x....x.x..x..", ""));
-        const auto s = playAt (120.0);
         box->pressStart (s);
         const auto take = render (*box, s, total, c.block);
 
-        std::vector<int> expected;
-        for (int k : kickSteps)
-            expected.push_back ((int) std::floor (k * stepLength));
-        EXPECT_EQ (onsetsOf (take, 0), expected) << c.rate << " Hz, blocks of " << c.block;
+        const auto at = [&] (const auto& steps) {
+            std::vector<int> samples;
+            for (int k : steps)
+                samples.push_back ((int) std::floor (k * stepLength));
+            return samples;
+        };
+        EXPECT_EQ (onsetsOf (take, 0), at (kickSteps)) << c.rate << " Hz, blocks of " << c.block;
+        EXPECT_EQ (onsetsOf (take, 1), at (snareSteps)) << c.rate << " Hz, blocks of " << c.block;
 
         auto reference = makeBox (c.rate);
-        clearPattern (*reference, 0);
-        reference->patterns[0][0].store (Studio::patternWord ("x..x....x.x..x..", ""));
         reference->pressStart (s);
         const auto oneByOne = render (*reference, s, total, 1);
         EXPECT_EQ (take.left, oneByOne.left) << c.rate << " Hz, blocks of " << c.block;
