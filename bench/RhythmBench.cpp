@@ -26,8 +26,15 @@ void timeKitRender()
         ms.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
     std::sort (ms.begin(), ms.end());
-    std::printf ("%-24s median %.1f ms, best %.1f ms, worst %.1f ms (six kits, wall clock)\n",
+    std::printf ("%-24s median %.1f ms, best %.1f ms, worst %.1f ms (prepare, six kits, wall clock)\n",
                  "rhythm-kit-render", ms[ms.size() / 2], ms.front(), ms.back());
+
+    // The same work on one thread, as a machine without spare threads would do it.
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    for (const auto& kit : Drumkit::factoryKits())
+        Drumkit::renderKit (kit);
+    std::printf ("%-24s %.1f ms (six kits one after another on one thread)\n", "",
+                 juce::Time::getMillisecondCounterHiRes() - start);
     std::fflush (stdout);
 }
 
