@@ -1,4 +1,5 @@
 #include "Params.h"
+#include "DrumKits.h"
 
 #include <cmath>
 
@@ -31,9 +32,6 @@ namespace
     const char* const trackControlTitles[] = { "Input", "Rec", "Trim", "High", "Low", "Reverb send", "Pan", "Fader" };
     const char* const feet[] = { "32'", "32'", "16'", "8'", "4'", "2'" };
     const char* const modes[] = { "I Sine", "II Saw", "III Square", "IV Saw + detune", "V Saw + fifth" };
-
-    // The rhythm box's four kit choices, in the order the rhythm box selects them.
-    const char* const kitChoiceNames[] = { "Rubber", "Pocket", "Disco Glass", "Studio Lo" };
 
     // Nearest integer with halves to the even neighbour, as the framework rounds.
     int integer (double x) { return juce::roundToInt (x); }
@@ -169,7 +167,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (choice ("gu_mode", "GU-16 Mode", { "Play", "Write" }, 0));
     layout.add (choice ("gu_instrument", "GU-16 Instrument", { "Kick", "Snare", "Hat 1", "Hat 2", "Cymbal" }, 0));
     layout.add (choice ("gu_pattern", "GU-16 Pattern", { "1", "2", "3", "4", "5", "6", "7 (12 steps)", "8 (12 steps)" }, 0));
-    layout.add (choice ("gu_kit", "GU-16 Sound", juce::StringArray (kitChoiceNames, 4), 0));
+    juce::StringArray kitNames; // the kits the rhythm box can select, in its order
+    for (int kit : guKits)
+        kitNames.add (Drumkit::factoryKits()[(size_t) kit].name);
+    layout.add (choice ("gu_kit", "GU-16 Sound", kitNames, 0));
     layout.add (choice ("gu_variation", "GU-16 Variation", { "A", "B", "A+B" }, 0));
     layout.add (choice ("gu_fillIn", "GU-16 Fill-in", { "Off", "4", "8", "16" }, 0));
     layout.add (floatParam ("gu_tempo", "GU-16 Tempo", 40.0f, 240.0f, 0.1f, 120.0f, tempoText));
