@@ -36,6 +36,19 @@ namespace Scratch
 }
 }
 
+namespace Studio
+{
+// The stages of one block, in their order, for the benchmark's per-stage clock.
+enum class Stage : int { Input, Synth, Chorus, Rhythm, TapeMix, Reverb, Master, count };
+
+// Told when each stage of a block has finished; only the benchmark sets one.
+struct StageClock
+{
+    virtual ~StageClock() = default;
+    virtual void stageDone (Stage stage) = 0;
+};
+}
+
 // The one audio processor: owns every engine unit and runs them in a fixed order each block.
 // Public members are the engine's interface to the desk (and to the tests).
 class StudioProcessor : public juce::AudioProcessor
@@ -115,6 +128,13 @@ public:
     Studio::SynthLevel synthLevel;
     float limiterGain = 1.0f;
     float limiterRelease = 0.0f;
+
+    Studio::StageClock* stageClock = nullptr;
+    void markStage (Studio::Stage stage)
+    {
+        if (stageClock != nullptr)
+            stageClock->stageDone (stage);
+    }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioProcessor)
