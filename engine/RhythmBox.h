@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 // Placeholder until the rhythm box lands.
 namespace Studio
@@ -19,6 +21,9 @@ public:
     void pressStart (const RhythmSettings&) {}
     void pressStop (const RhythmSettings&) {}
     void process (const RhythmSettings&, float*, float*, int) {}
+
+    // Pattern memory, pattern-major: eight patterns of five instrument words.
+    std::array<std::array<std::atomic<uint32_t>, 5>, 8> patterns {};
 
     std::atomic<int> displayStep { -1 };
 };
