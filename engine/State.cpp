@@ -1,6 +1,8 @@
 #include "StudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -40,6 +42,79 @@ juce::String titleText (const juce::String& text)
     return t.isEmpty() ? defaultTitle : t;
 }
 
+// The framework's XML parser goes one call deeper per nesting level, so a hostile state nested many
+// thousands deep would run it out of stack. A saved state nests two deep; past maxNesting levels the
+// text is refused before it is parsed. Comments, CDATA, declarations and quoted attribute values are
+// stepped over so that what they hold is not taken for tags.
+constexpr int maxNesting = 64;
+
+bool nestsTooDeep (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declared <= 0)
+        return false;
+    const auto* text = bytes + 8;
+    const auto* limit = text + std::min (declared, sizeInBytes - 8);
+    const auto* end = std::find (text, limit, '\0');
+
+    auto startsWith = [&] (const char* p, const char* prefix) {
+        const auto n = std::strlen (prefix);
+        return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
+    };
+    auto skipPast = [&] (const char* p, const char* terminator) {
+        const auto n = std::strlen (terminator);
+        const auto* found = std::search (p, end, terminator, terminator + n);
+        return found == end ? end : found + n;
+    };
+
+    int depth = 0;
+    for (const char* p = text; p < end;)
+    {
+        if (*p != '<')
+            ++p;
+        else if (startsWith (p, "<!--"))
+            p = skipPast (p + 4, "-->");
+        else if (startsWith (p, "<![CDATA["))
+            p = skipPast (p + 9, "]]>");
+        else if (startsWith (p, "<?"))
+            p = skipPast (p + 2, "?>");
+        else if (startsWith (p, "<!"))
+            p = skipPast (p + 2, ">");
+        else if (startsWith (p, "</"))
+        {
+            depth = std::max (0, depth - 1);
+            p = skipPast (p + 2, ">");
+        }
+        else
+        {
+            char quote = 0;
+            bool selfClosing = false;
+            for (++p; p < end; ++p)
+            {
+                if (quote != 0)
+                {
+                    if (*p == quote)
+                        quote = 0;
+                }
+                else if (*p == '"' || *p == '\'')
+                    quote = *p;
+                else if (*p == '>')
+                {
+                    selfClosing = p[-1] == '/';
+                    ++p;
+                    break;
+                }
+            }
+            if (! selfClosing && ++depth > maxNesting)
+                return true;
+        }
+    }
+    return false;
+}
+
 // A parameter value that is not a finite number in the parameter's own float takes the default, so
 // a damaged state cannot fill the engine with NaN.
 void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
@@ -77,6 +152,8 @@ void StudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (nestsTooDeep (data, sizeInBytes))
+        return;
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
