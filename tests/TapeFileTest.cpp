@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #if JUCE_LINUX || JUCE_MAC
@@ -59,7 +60,8 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
 }
 
 // A WAV file written by hand, for formats and headers the framework's writer does not make.
-void writeRawWav (const juce::File& file, int formatTag, int channels, int rate, int bits, const juce::MemoryBlock& data)
+void writeRawWav (const juce::File& file, int formatTag, int channels, int rate, int bits, const juce::MemoryBlock& data,
+                  std::optional<int> bytesPerSecond = {})
 {
     juce::MemoryOutputStream out;
     const int blockAlign = (int) ((int64_t) channels * bits / 8);
@@ -70,7 +72,7 @@ void writeRawWav (const juce::File& file, int formatTag, int channels, int rate,
     out.writeShort ((short) formatTag);
     out.writeShort ((short) channels);
     out.writeInt (rate);
-    out.writeInt (rate * blockAlign);
+    out.writeInt (bytesPerSecond.value_or (rate * blockAlign));
     out.writeShort ((short) blockAlign);
     out.writeShort ((short) bits);
     out.write ("data", 4);
@@ -343,6 +345,20 @@ TEST (TapeFile, ImportTable)
           [&] {
               auto f = folder / "wide.wav";
               writeRawWav (f, 1, 3000, 48000, 16, juce::MemoryBlock (6000 * 2, true));
+              return f;
+          },
+          false, {} },
+        { "a bit depth over 64 whose byte rate makes 5939-byte frames",
+          [&] {
+              auto f = folder / "oddrate.wav";
+              writeRawWav (f, 1, 1440, 1000, 100, juce::MemoryBlock (5939 * 2, true), 5939 * 1000);
+              return f;
+          },
+          false, {} },
+        { "a byte rate the reader cannot divide by its sample rate",
+          [&] {
+              auto f = folder / "trap.wav";
+              writeRawWav (f, 1, 2, -1, 100, juce::MemoryBlock (64, true), std::numeric_limits<int>::min());
               return f;
           },
           false, {} },
