@@ -172,7 +172,9 @@ TEST (TapeFile, SaveThenLoadGivesBackSamplesAndTexts)
     const auto file = folder / "Trip.wav";
     ASSERT_TRUE (p.saveTape (file));
 
+    p.tapeDeck.transport = 2;
     p.newTape();
+    EXPECT_EQ (p.tapeDeck.transport, 0); // a new tape stops the recording
     EXPECT_EQ (p.tapeDeck.recordedLength.load(), 0);
     EXPECT_EQ (sampleAt (p, 0, 0), 0);
     EXPECT_EQ (p.sheetTitle(), "Demo 1");
@@ -529,11 +531,25 @@ TEST (TapeFile, FullTapeSaveWhileAudioRuns)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
+    // Pushes Play once the save holds the tape: the lock stays taken for 20 ms on end, far longer than
+    // any audio block holds it.
     std::thread desk ([&] {
-        while (blocksWhileSaving.load() < 3 && saving.load())
-            std::this_thread::yield();
-        p->pushTapeCommand (Studio::TapeCommand::Play);
-        pushed = true;
+        auto heldSince = juce::Time::getMillisecondCounterHiRes();
+        while (saving.load())
+        {
+            if (p->tapeDeck.lock.tryEnter())
+            {
+                p->tapeDeck.lock.exit();
+                heldSince = juce::Time::getMillisecondCounterHiRes();
+            }
+            else if (juce::Time::getMillisecondCounterHiRes() - heldSince > 20.0)
+            {
+                p->pushTapeCommand (Studio::TapeCommand::Play);
+                pushed = true;
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
     });
 
     const auto file = folder / "Full.wav";
@@ -543,18 +559,15 @@ TEST (TapeFile, FullTapeSaveWhileAudioRuns)
     saving = false;
     desk.join();
     const int waited = blocksCommandWaited.load();
-    while (p->tapeDeck.displayTransport.load() != 1 && blocksWhileSaving.load() >= 0)
-    {
+    while (p->tapeDeck.displayTransport.load() != 1 && juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        if (juce::Time::getMillisecondCounterHiRes() - start > 30000.0)
-            break;
-    }
     finished = true;
     audio.join();
 
     ASSERT_TRUE (saved);
     std::printf ("full tape saved in %.2f s while %d blocks rendered\n", seconds, blocksWhileSaving.load());
     EXPECT_GT (blocksWhileSaving.load(), 3);
+    EXPECT_TRUE (pushed.load());
     EXPECT_GT (waited, 0);                                  // the Play waited while the save held the tape
     EXPECT_EQ (p->tapeDeck.displayTransport.load(), 1);     // and then acted
     EXPECT_TRUE (finite.load());
