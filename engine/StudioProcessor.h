@@ -80,6 +80,18 @@ public:
     void pushTapeCommand (int command);
     void pushRhythmCommand (int command);
 
+    // Sheet texts (State.cpp): properties of the parameter tree's state, so they travel with it.
+    // Message thread only.
+    juce::String sheetTitle() const;
+    void setSheetTitle (const juce::String& text);
+    juce::String trackName (int track) const;
+    void setTrackName (int track, const juce::String& text);
+
+    // Tape files (TapeFiles.cpp): message thread only; each stops the tape first.
+    bool saveTape (const juce::File& file);
+    bool loadTape (const juce::File& file);
+    void newTape();
+
     // Block stages that live beside their units (SynthStage.cpp, RhythmStage.cpp, TapeStage.cpp).
     void updateSynthSettings();
     void renderSynth (juce::MidiBuffer& midi, int numSamples);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace Studio
@@ -57,6 +58,10 @@ public:
     void handleCommand (int command) noexcept;
     void process (float* const* playback, int numSamples, const TapeSettings& settings);
     void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
+
+    // Tape files (TapeFiles.cpp). Message thread.
+    bool saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata);
+    bool loadWav (const juce::File& file, juce::StringPairArray& metadata);
 
     // Zero-filled blocks of trackLength samples; a block whose allocation failed stays null and
     // then plays silence and takes no recording.
