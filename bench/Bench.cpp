@@ -1,5 +1,6 @@
 #include "Bench.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
@@ -34,12 +35,41 @@ const Bench::Register idle { { "idle", [] (StudioProcessor&) {}, {}, {} } };
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-double realTimeFactor (const Bench::Scenario& s, double seconds)
+void prepare (StudioProcessor& p, const Bench::Scenario& s)
 {
-    StudioProcessor p;
     p.setRateAndBufferSizeDetails (rate, blockSize);
     p.prepareToPlay (rate, blockSize);
     s.setUp (p);
+}
+
+// Renders a scenario into a stereo 24-bit WAV file, to listen to or measure.
+void writeWav (const Bench::Scenario& s, double seconds, const juce::File& file)
+{
+    StudioProcessor p;
+    prepare (p, s);
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return;
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < (int) (seconds * rate / blockSize); ++b)
+    {
+        midi.clear();
+        if (s.perBlock)
+            s.perBlock (p, midi, b);
+        p.processBlock (buffer, midi);
+        writer->writeFromAudioSampleBuffer (buffer, 0, blockSize);
+    }
+}
+
+double realTimeFactor (const Bench::Scenario& s, double seconds)
+{
+    StudioProcessor p;
+    prepare (p, s);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -65,16 +95,20 @@ double realTimeFactor (const Bench::Scenario& s, double seconds)
 }
 } // namespace
 
-// Usage: q580_bench [SECONDS] [SCENARIO ...]
+// Usage: q580_bench [SECONDS] [--wav FOLDER] [SCENARIO ...]
+// With --wav, each scenario's audio is written to FOLDER/NAME.wav instead of being timed.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     double seconds = 60.0;
     std::vector<std::string> only;
+    juce::File wavFolder;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if (i == 1 && std::atof (arg.c_str()) > 0.0)
+        if (arg == "--wav" && i + 1 < argc)
+            wavFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (i == 1 && std::atof (arg.c_str()) > 0.0)
             seconds = std::atof (arg.c_str());
         else
             only.push_back (arg);
@@ -84,6 +118,15 @@ int main (int argc, char** argv)
     {
         if (! only.empty() && std::find (only.begin(), only.end(), s.name) == only.end())
             continue;
+        if (wavFolder != juce::File())
+        {
+            if (! s.measure)
+            {
+                wavFolder.createDirectory();
+                writeWav (s, seconds, wavFolder.getChildFile (s.name + ".wav"));
+            }
+            continue;
+        }
         if (s.measure)
         {
             s.measure();

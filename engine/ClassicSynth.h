@@ -1,20 +1,103 @@
 #pragma once
 
-// Placeholder until the synthesizer voice lands.
+#include <array>
+#include <vector>
+
+// The Q580's one monophonic voice. Pitch is in octaves (volts per octave): 5.0 is A 440 Hz, note n is
+// (n - 69) / 12 + 5. The voice knows nothing of parameters or MIDI; the synthesizer stage feeds it.
 namespace Q580
 {
+enum Mode : int
+{
+    Sine = 0,
+    Saw = 1,
+    Square = 2,
+    SawDetune = 3,
+    SawFifth = 4
+};
+
+enum EnvStage : int
+{
+    Idle = 0,
+    Attack = 1,
+    Decay = 2,
+    Sustain = 3,
+    Release = 4
+};
+
+// One block's settings, rebuilt from the parameters before every block; the voice only reads them.
 struct ClassicSettings
 {
+    float upper = 0.0f;        // high-pass position 0..10; half of it also lowers the low-pass
+    float lower = 5.2f;        // low-pass position 0..10
+    float attack = 0.1f;       // 0..10
+    float decay = 6.5f;        // 0..10
+    float octaveShift = 0.0f;  // whole octaves, -3..+2
+    int mode = Saw;            // Mode
+    float pulseOffset = 0.0f;  // 0, or -5 for the narrow pulse: width = pulseOffset / 20 + 0.5
+    float expand = 1.0f;       // resonance 1..6.5
+    float bright = 0.0f;       // envelope-to-filter amount 0..8
+    float sustain = 0.0f;      // tab (>= 4.5) and level 0..9
+    float bend = 0.0f;         // note-start bend depth 0..10
+    float repeat = 0.0f;       // repeat depth 0..10
+    float vibrato = 0.0f;      // vibrato amount 0..10
+    float vibDelay = -1.0f;    // max (vibDelay, 0) * 0.1 seconds
+    bool porta = false;
+    float repeatRate = 44.0f;  // repeat clock ticks per second (a cycle is ten ticks)
+    float vibSpeed = 9.3f;     // Hz
+    float vibDepth = 0.245f;   // 0..0.7
+    float portaTime = 6.4f;    // glide time constant portaTime^2 * 0.01 seconds
+    float pitchWheel = 0.0f;   // -1..+1 octave
 };
+
+// One topology-preserving state-variable filter stage.
+struct FilterStage
+{
+    float g = 0.0f, k = 1.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+};
+
+// Band-limiting correction for a step at phase 0 of an oscillator advancing dt per sample.
+double polyBlep (double t, double dt);
 
 class ClassicSynth
 {
 public:
-    void prepare (double) {}
-    void reset() {}
-    void releaseAll() {}
-    void noteOn (int, const ClassicSettings&) {}
-    void noteOff (int, const ClassicSettings&) {}
-    void render (float*, int, const ClassicSettings&) {}
+    // Message thread, while no block runs.
+    void prepare (double newSampleRate);
+
+    // Audio thread.
+    void reset();       // silence at once, held notes forgotten
+    void releaseAll();  // held notes forgotten, sounding envelopes released
+    void noteOn (int note, const ClassicSettings& s);
+    void noteOff (int note, const ClassicSettings& s);
+    // Adds n samples (the stage passes at most 32) to out. A voice at rest adds and advances nothing.
+    void render (float* out, int n, const ClassicSettings& s);
+
+    // State, readable by the stage's tests.
+    double sampleRate = 44100.0;
+    std::vector<int> heldNotes; // transposed notes, oldest first, each at most once
+    bool gate = false;
+    float pitch = 5.0f;
+    float targetPitch = 5.0f;
+    double osc2Phase = 0.0;
+    double oscPhase = 0.0;
+    double vibPhase = 0.0;
+    std::array<FilterStage, 4> filters {}; // 0 and 1 low-pass, 2 and 3 high-pass
+
+    int envStage = Idle;
+    float envLevel = 0.0f, envAttackStep = 1.0f, envDecayCoeff = 0.0f, envReleaseCoeff = 0.0f, envSustain = 1.0f;
+    int env2Stage = Idle;
+    float env2Level = 0.0f, env2AttackStep = 1.0f, env2DecayCoeff = 0.0f, env2ReleaseCoeff = 0.0f, env2Sustain = 1.0f;
+
+    double repeatPhase = 0.0;
+    double bendPhase = 0.0;
+    int repeatTick = 0;
+    int bendStep = 0;
+    float noteTime = 0.0f;
+    int coeffCountdown = 0;
+
+private:
+    void startNote (int note, const ClassicSettings& s);
 };
-}
+} // namespace Q580

@@ -1,7 +1,7 @@
 #include "Params.h"
+#include "DrumKits.h"
 
 #include <cmath>
-#include <sstream>
 
 namespace Studio
 {
@@ -33,21 +33,12 @@ namespace
     const char* const feet[] = { "32'", "32'", "16'", "8'", "4'", "2'" };
     const char* const modes[] = { "I Sine", "II Saw", "III Square", "IV Saw + detune", "V Saw + fifth" };
 
-    // The rhythm box's four kit choices, in the order the rhythm box selects them.
-    const char* const kitChoiceNames[] = { "Rubber", "Pocket", "Disco Glass", "Studio Lo" };
-
     // Nearest integer with halves to the even neighbour, as the framework rounds.
     int integer (double x) { return juce::roundToInt (x); }
     juce::String fixed (float x, int decimals) { return juce::String ((double) x, decimals); }
 
-    // Default stream form: at most six significant digits, no trailing zeros.
-    juce::String general (float x)
-    {
-        std::ostringstream out;
-        out.imbue (std::locale::classic());
-        out << (double) x;
-        return out.str();
-    }
+    // The framework's default number form: at most six significant digits, no trailing zeros.
+    juce::String general (float x) { return juce::String ((double) x); }
 
     juce::ParameterID pid (const juce::String& id) { return { id, 1 }; }
 
@@ -176,7 +167,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (choice ("gu_mode", "GU-16 Mode", { "Play", "Write" }, 0));
     layout.add (choice ("gu_instrument", "GU-16 Instrument", { "Kick", "Snare", "Hat 1", "Hat 2", "Cymbal" }, 0));
     layout.add (choice ("gu_pattern", "GU-16 Pattern", { "1", "2", "3", "4", "5", "6", "7 (12 steps)", "8 (12 steps)" }, 0));
-    layout.add (choice ("gu_kit", "GU-16 Sound", juce::StringArray (kitChoiceNames, 4), 0));
+    juce::StringArray kitNames; // the kits the rhythm box can select, in its order
+    for (int kit : guKits)
+        kitNames.add (Drumkit::factoryKits()[(size_t) kit].name);
+    layout.add (choice ("gu_kit", "GU-16 Sound", kitNames, 0));
     layout.add (choice ("gu_variation", "GU-16 Variation", { "A", "B", "A+B" }, 0));
     layout.add (choice ("gu_fillIn", "GU-16 Fill-in", { "Off", "4", "8", "16" }, 0));
     layout.add (floatParam ("gu_tempo", "GU-16 Tempo", 40.0f, 240.0f, 0.1f, 120.0f, tempoText));

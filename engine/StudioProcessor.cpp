@@ -119,8 +119,10 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             rhythmBox.pressStop (rhythmSettings);
     });
 
+    markStage (Studio::Stage::Input);
     renderSynth (midi, n);
     midi.clear();
+    markStage (Studio::Stage::Synth);
 
     namespace ch = Studio::Scratch;
     chorus.process (scratch.getReadPointer (ch::synth),
@@ -131,12 +133,15 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                     chorusRaw[1]->load (std::memory_order_relaxed) >= 0.5f,
                     chorusRaw[2]->load (std::memory_order_relaxed),
                     chorusRaw[3]->load (std::memory_order_relaxed));
+    markStage (Studio::Stage::Chorus);
 
     rhythmBox.process (rhythmSettings, scratch.getWritePointer (ch::drumsLeft), scratch.getWritePointer (ch::drumsRight), n);
+    markStage (Studio::Stage::Rhythm);
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
     mixTape (n, left, right, scratch.getWritePointer (ch::send));
+    markStage (Studio::Stage::TapeMix);
 
     springReverb.process (scratch.getReadPointer (ch::send),
                           left,
@@ -145,8 +150,10 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                           reverbRaw[0]->load (std::memory_order_relaxed),
                           reverbRaw[1]->load (std::memory_order_relaxed),
                           reverbRaw[2]->load (std::memory_order_relaxed));
+    markStage (Studio::Stage::Reverb);
 
     applyMaster (left, right, n);
+    markStage (Studio::Stage::Master);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);

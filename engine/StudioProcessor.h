@@ -36,6 +36,19 @@ namespace Scratch
 }
 }
 
+namespace Studio
+{
+// The stages of one block, in their order, for the benchmark's per-stage clock.
+enum class Stage : int { Input, Synth, Chorus, Rhythm, TapeMix, Reverb, Master, count };
+
+// Told when each stage of a block has finished; only the benchmark sets one.
+struct StageClock
+{
+    virtual ~StageClock() = default;
+    virtual void stageDone (Stage stage) = 0;
+};
+}
+
 // The one audio processor: owns every engine unit and runs them in a fixed order each block.
 // Public members are the engine's interface to the desk (and to the tests).
 class StudioProcessor : public juce::AudioProcessor
@@ -66,6 +79,18 @@ public:
     // Message thread only: queue a command for the audio thread. A full ring drops it.
     void pushTapeCommand (int command);
     void pushRhythmCommand (int command);
+
+    // Sheet texts (State.cpp): properties of the parameter tree's state, so they travel with it.
+    // Message thread only.
+    juce::String sheetTitle() const;
+    void setSheetTitle (const juce::String& text);
+    juce::String trackName (int track) const;
+    void setTrackName (int track, const juce::String& text);
+
+    // Tape files (TapeFiles.cpp): message thread only; each stops the tape first.
+    bool saveTape (const juce::File& file);
+    bool loadTape (const juce::File& file);
+    void newTape();
 
     // Block stages that live beside their units (SynthStage.cpp, RhythmStage.cpp, TapeStage.cpp).
     void updateSynthSettings();
@@ -115,6 +140,13 @@ public:
     Studio::SynthLevel synthLevel;
     float limiterGain = 1.0f;
     float limiterRelease = 0.0f;
+
+    Studio::StageClock* stageClock = nullptr;
+    void markStage (Studio::Stage stage)
+    {
+        if (stageClock != nullptr)
+            stageClock->stageDone (stage);
+    }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioProcessor)

@@ -1,10 +1,24 @@
 #pragma once
 
-// Placeholder until the synthesizer's level stage lands.
 namespace Studio
 {
+// The synthesizer's level stage: only ever turns the voice down, holding loud presets near an RMS of
+// 0.13 while quiet ones pass at unity. Loudness is a 20 ms mean square of the DC-free signal; the gain
+// falls with 3 ms and recovers with 400 ms.
 struct SynthLevel
 {
+    float meanSquare = 0.0f;
     float gain = 1.0f;
+    float dcIn = 0.0f;
+    float dcOut = 0.0f;
+    float dcCoeff = 0.0f;
+    float rmsCoeff = 0.0f;
+    float fallCoeff = 0.0f;
+    float riseCoeff = 0.0f;
+
+    // Clears the state and sets the coefficients for the rate.
+    void prepare (double sampleRate);
+    // Levels the samples in place.
+    void process (float* samples, int numSamples);
 };
-}
+} // namespace Studio

@@ -1,10 +1,17 @@
 #pragma once
 
-#include <atomic>
+#include <juce_core/juce_core.h>
 
-// Placeholder until the tape deck lands.
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 namespace Studio
 {
+// The tape's artefact settings of one block, read from the parameters at the start of the block.
 struct TapeSettings
 {
     float wow = 0.25f, flutter = 0.2f, hiss = 0.3f, saturation = 0.4f, wear = 0.2f, crosstalk = 0.2f,
@@ -13,17 +20,92 @@ struct TapeSettings
     float pitch = 0.0f;
 };
 
+// The NQ-4 four-track cassette: the tape memory, its transport and motion, the playback with its
+// artefacts and the record write. The audio thread works on it only while it holds `lock`
+// (tried, never waited for); the message thread's tape file operations enter the lock for their
+// whole duration. The published values are atomics that the desk reads without the lock.
 class TapeDeck
 {
 public:
-    void prepare (double, int) {}
-    void handleCommand (int) {}
-    void process (float* const*, int, const TapeSettings&) {}
-    void recordBlock (const float* const*, int, unsigned, const TapeSettings&) {}
+    static constexpr double tapeRate = 24000.0;
+    static constexpr int trackLength = 14400000;   // 600 s at the tape rate
+    static constexpr double tapeEnd = 14399996.0;  // the transport stops four samples before the end
 
-    // Spin lock shared with the message thread's tape file operations.
-    std::atomic<bool> lock { false };
-    bool tryLock() { return ! lock.exchange (true, std::memory_order_acquire); }
-    void unlock() { lock.store (false, std::memory_order_release); }
+    // One second-order section in transposed direct form II: coeffs b0 b1 b2 a1 a2, two states.
+    // The deck's record and head-wear filters and the strips' shelves all use it.
+    static float runSection (const float* c, float* s, float x) noexcept
+    {
+        const float y = c[0] * x + s[0];
+        s[0] = c[1] * x - c[3] * y + s[1];
+        s[1] = c[2] * x - c[4] * y;
+        return y;
+    }
+
+    // Smoothing coefficient for a time constant of `seconds` at `rate`: x += c (target - x).
+    static float easing (double seconds, double rate) noexcept
+    {
+        return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
+    }
+
+    TapeDeck();
+    ~TapeDeck() = default;
+
+    // Zeroes the four tracks (allocating any that are missing) and the recorded length. Message
+    // thread, under the lock (and from the constructor).
+    void blank();
+    void stop() noexcept;
+    void prepare (double newHostRate, int blockSize);
+    void handleCommand (int command) noexcept;
+    void process (float* const* playback, int numSamples, const TapeSettings& settings);
+    void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
+
+    // Tape files (TapeFiles.cpp). Message thread.
+    bool saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata);
+    bool loadWav (const juce::File& file, juce::StringPairArray& metadata);
+
+    // Zero-filled blocks of trackLength samples; a block whose allocation failed stays null and
+    // then plays silence and takes no recording.
+    std::array<juce::HeapBlock<int16_t>, 4> tracks;
+    juce::SpinLock lock;
+
+    double hostRate = 48000.0;
+    double tapeStep = 0.5;
+    int transport = 0;  // a TransportState
+    bool paused = false;
+    bool locating = false;
+    double position = 0.0;
+    double counterZero = 0.0;
+    double speed = 0.0;
+    double recordHead = 0.0;
+    double wowPhaseA = 0.0, wowPhaseB = 0.0, flutterPhase = 0.0;
+    double wowDepth = 1.0, wowTarget = 1.0;
+    float flutterNoise = 0.0f;
+    float headContact = 0.0f;
+    float dropoutGain = 1.0f;
+    uint32_t noiseState = 0x01234567u;
+    float recordGain[4] = {};
+    float lastWritten[4] = {};
+    float hissState[4] = {};
+    float recordFilterState[4][4] = {};
+    float wearFilterState[4][4] = {};
+    float recordCoeffs[5] = {};
+    float wearCoeffs[5] = {};
+    float lastWear = -1.0f;
+    std::vector<double> blockPositions;
+    std::vector<double> blockSpeeds;
+
+    std::atomic<int64_t> recordedLength { 0 };
+    std::atomic<double> counterSeconds { 0.0 };
+    std::atomic<double> positionSeconds { 0.0 };
+    std::atomic<int> displayTransport { 0 };
+    std::atomic<bool> displayPaused { false };
+
+    // One draw of the deck's xorshift noise, in [-1, 1).
+    float nextNoise() noexcept;
+
+private:
+    void publish() noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (TapeDeck)
 };
-}
+} // namespace Studio

@@ -59,6 +59,12 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "no display\n");
         return 1;
     }
+    // The framework looks the close protocol's atoms up only if they already exist, and a bare X server
+    // without a window manager has none: make them before the app starts (this program starts first).
+    const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+    XFlush (display);
+
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
     Window window = 0;
     while (window == 0 && std::chrono::steady_clock::now() < deadline)
@@ -78,9 +84,9 @@ int main (int argc, char** argv)
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = protocols;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[0] = (long) deleteWindow;
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);

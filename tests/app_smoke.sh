@@ -8,9 +8,12 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+"$closer" "Q580 Studio" 60 &
+closerPid=$!
+sleep 0.5
 HOME=$home "$app" >"$home/app.log" 2>&1 &
 pid=$!
-if ! "$closer" "Q580 Studio" 60; then
+if ! wait "$closerPid"; then
     kill "$pid" 2>/dev/null
     cat "$home/app.log"
     exit 1

@@ -1,0 +1,162 @@
+#include "SpringReverb.h"
+
+#include "ChorusPhaser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Studio
+{
+namespace
+{
+constexpr float twoPi = 6.28318530718f;
+
+struct SpringModel
+{
+    double delaySeconds;
+    float feedback;
+    float wobbleHz;
+};
+
+// Spring 0 goes to the left, spring 2 to the right, spring 1 to both at half level.
+constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
+                                                      { 0.0373, 0.84f, 0.37f },
+                                                      { 0.0439, 0.82f, 0.43f } } };
+
+float unit (float v) { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
+
+// One-pole coefficient for a cutoff, held to 0.45 x the rate.
+float onePole (float frequency, float sr) { return 1.0f - std::exp (-twoPi * std::min (0.45f * sr, frequency) / sr); }
+} // namespace
+
+void SpringReverb::prepare (double newSampleRate)
+{
+    // A rate the lines could not be sized for is refused; the tank keeps its last preparation.
+    if (! (newSampleRate > 0.0 && newSampleRate <= 1.0e6))
+        return;
+
+    sampleRate = newSampleRate;
+    const float sr = (float) sampleRate;
+    for (size_t j = 0; j < springs.size(); ++j)
+    {
+        auto& spring = springs[j];
+        spring.delaySamples = (float) springModels[j].delaySeconds * sr;
+        spring.delayLine.assign ((size_t) ((int) (spring.delaySamples + 0.002f * sr) + 12), 0.0f);
+        spring.writeIndex = 0;
+        spring.allpass = {};
+        spring.feedback = springModels[j].feedback;
+        spring.damped = 0.0f;
+        spring.lfoPhase = 0.0f;
+        spring.lfoRate = springModels[j].wobbleHz;
+    }
+
+    allpassLength = (int) std::clamp (std::lround (sampleRate / 8600.0), 2L, (long) maxAllpassLength);
+    allpassIndex = 0;
+    shake = 0.0f;
+    thumpPhase = 0.0f;
+    thump = 0.0f;
+    inputLp = 0.0f;
+    toneLp = {};
+    lowCutLp = {};
+}
+
+void SpringReverb::takeKick()
+{
+    // The desk stores 0.3 to 1.0; anything larger is held to a full knock so the burst stays finite.
+    const float k = std::min (kick.exchange (0.0f), 1.0f);
+    if (! (k > 0.0f))
+        return;
+    shake = std::max (shake, 1.6f * k);
+    thump = std::max (thump, 2.4f * k);
+    thumpPhase = 0.0f;
+}
+
+// xorshift32, uniform in -1..1.
+float SpringReverb::nextNoise()
+{
+    noiseState ^= noiseState << 13;
+    noiseState ^= noiseState >> 17;
+    noiseState ^= noiseState << 5;
+    return (float) (noiseState >> 8) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
+{
+    takeKick();
+    if (n <= 0 || springs[0].delayLine.empty())
+        return;
+
+    const float sr = (float) sampleRate;
+    const float drive = 0.5f * std::pow (12.0f, unit (dwell));
+    const float postGain = 0.8f / std::sqrt (drive);
+    const float aIn = onePole (150.0f, sr);
+    const float aDamp = onePole (4500.0f, sr);
+    const float aLowCut = onePole (90.0f, sr);
+    const float aTone = onePole (1800.0f * std::pow (5.0f, unit (tone)), sr);
+    const float shakeDecay = std::exp (-1.0f / (0.07f * sr));
+    const float thumpDecay = std::exp (-1.0f / (0.12f * sr));
+    const float thumpStep = 48.0f / sr;
+    const float wetGain = 1.6f * mix * mix;
+    const float wobbleDepth = 0.00015f * sr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // High-passed send, saturated by the dwell drive and levelled again after.
+        const float x = send[i];
+        inputLp += (x - inputLp) * aIn;
+        float t = std::tanh ((x - inputLp) * drive) * postGain;
+
+        if (shake > 0.00001f || thump > 0.00001f)
+        {
+            const float noise = nextNoise();
+            t += std::tanh (std::sin (twoPi * thumpPhase) * thump + noise * shake);
+            shake *= shakeDecay;
+            thump *= thumpDecay;
+            thumpPhase += thumpStep;
+            if (thumpPhase >= 1.0f)
+                thumpPhase -= 1.0f;
+        }
+
+        float out[3];
+        for (size_t j = 0; j < springs.size(); ++j)
+        {
+            auto& spring = springs[j];
+            float s = spring.damped * spring.feedback + 0.5f * t;
+            for (auto& section : spring.allpass)
+            {
+                float& slot = section[(size_t) allpassIndex];
+                const float m = slot;
+                const float w = s + 0.62f * m;
+                slot = w;
+                s = m - 0.62f * w;
+            }
+
+            spring.delayLine[(size_t) spring.writeIndex] = s;
+            if (++spring.writeIndex >= (int) spring.delayLine.size())
+                spring.writeIndex = 0;
+
+            const float wobble = std::sin (twoPi * spring.lfoPhase);
+            spring.lfoPhase += spring.lfoRate / sr;
+            if (spring.lfoPhase >= 1.0f)
+                spring.lfoPhase -= 1.0f;
+
+            // The wet signal takes the undamped output; only the fed-back signal is damped.
+            out[j] = readDelay (spring.delayLine, spring.writeIndex, spring.delaySamples + wobbleDepth * wobble);
+            spring.damped += (out[j] - spring.damped) * aDamp;
+        }
+        if (++allpassIndex >= allpassLength)
+            allpassIndex = 0;
+
+        const float pre[2] = { (0.5f * out[1] + out[0]) * 0.6f, (0.5f * out[1] + out[2]) * 0.6f };
+        float wetOut[2];
+        for (size_t side = 0; side < 2; ++side)
+        {
+            toneLp[side] += (pre[side] - toneLp[side]) * aTone;
+            lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
+            wetOut[side] = toneLp[side] - lowCutLp[side];
+        }
+        left[i] += wetOut[0] * wetGain;
+        right[i] += wetOut[1] * wetGain;
+    }
+}
+} // namespace Studio

@@ -1,0 +1,430 @@
+#include "TapeDeck.h"
+#include "Params.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Studio
+{
+namespace
+{
+constexpr float sampleScale = 1.0f / 32767.0f;
+constexpr double twoPi = 6.283185307179586;
+
+enum : int
+{
+    stopped = (int) TransportState::Stopped,
+    playing = (int) TransportState::Playing,
+    recording = (int) TransportState::Recording,
+    fastForwarding = (int) TransportState::FastForwarding,
+    rewinding = (int) TransportState::Rewinding
+};
+
+// A setting limited to lo..hi; one that is not a number counts as 0.
+double limited (float value, double lo, double hi) noexcept
+{
+    return std::isnan (value) ? 0.0 : juce::jlimit (lo, hi, (double) value);
+}
+
+// Second-order low-pass for the record and head-wear filters. The slope divisor is 1.4142 rather
+// than the exact square root of two so that every deck rounds the same way.
+void designLowPass (double cutoff, double rate, float* c)
+{
+    const double fe = std::min (0.45 * rate, cutoff);
+    const double w = twoPi * fe / rate;
+    const double cw = std::cos (w);
+    const double alpha = std::sin (w) / 1.4142;
+    const double a0 = 1.0 + alpha;
+    c[0] = (float) ((1.0 - cw) / 2.0 / a0);
+    c[1] = (float) ((1.0 - cw) / a0);
+    c[2] = c[0];
+    c[3] = (float) (-2.0 * cw / a0);
+    c[4] = (float) ((1.0 - alpha) / a0);
+}
+
+// sin (2 pi phase) of an oscillator advancing by `step` cycles per sample, kept by rotation.
+struct Rotor
+{
+    Rotor (double phase, double step)
+        : sine (std::sin (twoPi * phase)), cosine (std::cos (twoPi * phase)),
+          stepSine (std::sin (twoPi * step)), stepCosine (std::cos (twoPi * step)) {}
+
+    void advance() noexcept
+    {
+        const double s = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = s;
+    }
+
+    double sine, cosine, stepSine, stepCosine;
+};
+
+// The 40 ms tape cell (960 tape samples) at a position.
+uint64_t cellAt (double position) noexcept
+{
+    return (uint64_t) std::floor (std::max (0.0, position) / 960.0);
+}
+
+// Dropout level of the 40 ms tape cell under the head: the same stretch of tape always drops out
+// the same way.
+float dropoutLevel (uint64_t cell, float probability) noexcept
+{
+    uint64_t h = cell * 2654435761ull + 17ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    const auto u = (float) (h & 0xFFFFu);
+    if (probability > u / 65536.0f)
+        return (float) ((h >> 16) & 0xFFFFu) * 0.5f / 65536.0f + 0.25f;
+    return 1.0f;
+}
+
+// Four-point Catmull-Rom read at sample n + t; samples outside the track (or of a missing track)
+// are silence.
+float readTrack (const int16_t* x, int64_t n, float t) noexcept
+{
+    float a, b, c, d;
+    if (x != nullptr && n >= 1 && n + 2 < TapeDeck::trackLength)
+    {
+        a = x[n - 1] * sampleScale;
+        b = x[n] * sampleScale;
+        c = x[n + 1] * sampleScale;
+        d = x[n + 2] * sampleScale;
+    }
+    else
+    {
+        const auto at = [x] (int64_t j) {
+            return (x != nullptr && j >= 0 && j < TapeDeck::trackLength) ? x[j] * sampleScale : 0.0f;
+        };
+        a = at (n - 1);
+        b = at (n);
+        c = at (n + 1);
+        d = at (n + 2);
+    }
+    return (((0.5f * (d - a) + 1.5f * (b - c)) * t + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * t + 0.5f * (c - a)) * t + b;
+}
+
+// Stores a level as a tape sample: limited to full scale, never -32768; a NaN stores silence.
+int16_t toTapeSample (float v) noexcept
+{
+    if (std::isnan (v))
+        return 0;
+    if (v < -1.0f)
+        return -32767;
+    return (int16_t) std::lrint (std::min (v, 1.0f) * 32767.0f);
+}
+} // namespace
+
+TapeDeck::TapeDeck()
+{
+    blank();
+}
+
+void TapeDeck::blank()
+{
+    // The tracks are zeroed in place: the audio thread may read them as soon as the lock is free
+    // again, so a track must never be left without memory. Only a missing track is allocated
+    // (fresh memory from calloc is already zero).
+    for (auto& track : tracks)
+    {
+        if (track == nullptr)
+            track.calloc ((size_t) trackLength);
+        else
+            std::memset (track.get(), 0, sizeof (int16_t) * (size_t) trackLength);
+    }
+    recordedLength.exchange (0);
+}
+
+void TapeDeck::stop() noexcept
+{
+    transport = stopped;
+    paused = false;
+    locating = false;
+}
+
+void TapeDeck::prepare (double newHostRate, int blockSize)
+{
+    hostRate = newHostRate > 0.0 ? newHostRate : 48000.0;
+    tapeStep = tapeRate / hostRate;
+    const auto size = (size_t) std::max (blockSize, 512);
+    blockPositions.assign (size, 0.0);
+    blockSpeeds.assign (size, 0.0);
+    designLowPass (10000.0, hostRate, recordCoeffs);
+    lastWear = -1.0f;
+    speed = 0.0;
+    std::fill (std::begin (recordGain), std::end (recordGain), 0.0f);
+    std::fill (std::begin (lastWritten), std::end (lastWritten), 0.0f);
+    std::fill (std::begin (hissState), std::end (hissState), 0.0f);
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            recordFilterState[k][j] = wearFilterState[k][j] = 0.0f;
+    headContact = 0.0f;
+    dropoutGain = 1.0f;
+}
+
+void TapeDeck::handleCommand (int command) noexcept
+{
+    const auto enter = [this] (int state) {
+        transport = state;
+        paused = false;
+        locating = false;
+    };
+
+    switch (command)
+    {
+        case TapeCommand::Play:        enter (playing); break;
+        case TapeCommand::Record:      enter (recording); break;
+        case TapeCommand::Stop:        enter (stopped); break;
+        case TapeCommand::FastForward: enter (fastForwarding); break;
+        case TapeCommand::Rewind:      enter (rewinding); break;
+        case TapeCommand::Pause:
+            if (transport == playing || transport == recording)
+                paused = ! paused;
+            break;
+        case TapeCommand::ReturnToZero:
+            if (std::abs (position - counterZero) < 1.0)
+            {
+                enter (stopped);
+            }
+            else
+            {
+                enter (position > counterZero ? rewinding : fastForwarding);
+                locating = true;
+            }
+            break;
+        case TapeCommand::ResetCounter: counterZero = position; break;
+        default: break;
+    }
+}
+
+float TapeDeck::nextNoise() noexcept
+{
+    uint32_t x = noiseState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    noiseState = x;
+    return (float) (int32_t) x * (1.0f / 2147483648.0f);
+}
+
+void TapeDeck::process (float* const* playback, int numSamples, const TapeSettings& settings)
+{
+    if (numSamples > 0 && blockPositions.size() < (size_t) numSamples)
+    {
+        blockPositions.resize ((size_t) numSamples);
+        blockSpeeds.resize ((size_t) numSamples);
+    }
+
+    const double playSpeed = tapeStep * (1.0 + 0.1 * limited (settings.pitch, -1.0, 1.0));
+
+    const auto wearCutoff = (float) ((1.0 - 0.6 * limited (settings.wear, 0.0, 1.0)) * 12000.0);
+    if (std::abs (wearCutoff - lastWear) > 0.5f)
+    {
+        lastWear = wearCutoff;
+        designLowPass (wearCutoff, hostRate, wearCoeffs);
+    }
+
+    const double wowAmount = 0.008 * limited (settings.wow, 0.0, 1.0);
+    const double flutterAmount = 0.003 * limited (settings.flutter, 0.0, 1.0);
+
+    float hissGain = 0.0f;
+    if (settings.hiss > 0.0f)
+    {
+        const float level = 30.0f * std::min (settings.hiss, 1.0f) - 72.0f - (settings.noiseReduction ? 15.0f : 0.0f);
+        hissGain = level > -100.0f ? std::pow (10.0f, level / 20.0f) : 0.0f;
+    }
+    const float hissScale = hissGain * 1.7f;
+
+    const float crosstalk = settings.crosstalk >= 0.0f
+                                ? 0.002f + 0.03f * std::pow (std::min (settings.crosstalk, 1.0f), 1.5f)
+                                : 0.002f;
+    const float dropoutChance = 0.05f * settings.dropouts * settings.dropouts;
+
+    const float cSlow = easing (0.3, hostRate);
+    const float cFast = easing (0.04, hostRate);
+    const float cContact = easing (0.005, hostRate);
+    const float cDropout = easing (0.002, hostRate);
+    const float cFlutter = easing (1.0 / (twoPi * 20.0), hostRate);
+    const float cHiss = easing (1.0 / (twoPi * 800.0), hostRate);
+    const double wowStepA = 0.55 / hostRate, wowStepB = 0.83 / hostRate, flutterStep = 7.3 / hostRate;
+    // The three oscillators' sines are rotated sample by sample from their exact values at the
+    // start of the block rather than recomputed: the same wobble to rounding, at a fraction of the cost.
+    Rotor wowA (wowPhaseA, wowStepA), wowB (wowPhaseB, wowStepB), flutterSine (flutterPhase, flutterStep);
+    const double wowDepthStep = 1.0 / (2.0 * hostRate);
+    const bool anyWobble = wowAmount > 0.0 || flutterAmount > 0.0;
+
+    // The tape cell under the head changes only every 960 tape samples.
+    uint64_t levelCell = cellAt (position);
+    float cellLevel = dropoutLevel (levelCell, dropoutChance);
+
+    const int16_t* track[4] = { tracks[0].get(), tracks[1].get(), tracks[2].get(), tracks[3].get() };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int state = transport;
+
+        // Motion: ease toward the state's speed.
+        double target = 0.0;
+        if (state == playing || state == recording)
+            target = paused ? 0.0 : playSpeed;
+        else if (state == fastForwarding)
+            target = 30.0 * tapeStep;
+        else if (state == rewinding)
+            target = -30.0 * tapeStep;
+        const bool winding = state == fastForwarding || state == rewinding;
+        const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? cSlow : cFast;
+        speed += coefficient * (target - speed);
+
+        // Wow and flutter run in every state, so their draws and phases never depend on the transport.
+        wowPhaseA += wowStepA;
+        if (wowPhaseA >= 1.0)
+        {
+            wowPhaseA -= 1.0;
+            wowTarget = ((double) nextNoise() * 0.5 + 0.5) * 0.8 + 0.6;
+        }
+        wowPhaseB += wowStepB;
+        if (wowPhaseB >= 1.0)
+            wowPhaseB -= 1.0;
+        flutterPhase += flutterStep;
+        if (flutterPhase >= 1.0)
+            flutterPhase -= 1.0;
+        wowA.advance();
+        wowB.advance();
+        flutterSine.advance();
+        flutterNoise += (3.0f * nextNoise() - flutterNoise) * cFlutter;
+        wowDepth += (wowTarget - wowDepth) * wowDepthStep;
+
+        double v = speed;
+        if ((state == playing || state == recording) && anyWobble)
+        {
+            const double f = 1.0
+                             + (0.6 * wowA.sine + 0.4 * wowB.sine) * wowDepth * wowAmount
+                             + (0.7 * flutterSine.sine + 0.5 * (double) flutterNoise) * flutterAmount;
+            v = speed * f;
+        }
+        position += v;
+
+        // The two ends of the tape, then the counter mark while locating.
+        bool halt = false;
+        if (v < 0.0 && position <= 0.0)
+        {
+            position = 0.0;
+            halt = true;
+        }
+        else if (position >= tapeEnd)
+        {
+            position = tapeEnd;
+            halt = true;
+        }
+        else if (locating && ((state == fastForwarding && position >= counterZero) || (state == rewinding && position <= counterZero)))
+        {
+            position = counterZero;
+            halt = true;
+        }
+        if (halt)
+        {
+            speed = 0.0;
+            stop();
+        }
+
+        blockPositions[(size_t) i] = position;
+        blockSpeeds[(size_t) i] = v;
+
+        // Playback. The heads lift off the tape while it winds; otherwise the tape is heard while it
+        // moves faster than a tenth of nominal speed.
+        const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
+        headContact += (contactTarget - headContact) * cContact;
+        const auto cell = cellAt (position);
+        if (cell != levelCell)
+        {
+            levelCell = cell;
+            cellLevel = dropoutLevel (cell, dropoutChance);
+        }
+        dropoutGain += (cellLevel - dropoutGain) * cDropout;
+
+        const auto n = (int64_t) position;
+        const auto t = (float) (position - (double) n);
+        float worn[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float y = readTrack (track[k], n, t);
+            worn[k] = runSection (wearCoeffs, wearFilterState[k] + 2, runSection (wearCoeffs, wearFilterState[k], y));
+        }
+
+        float hiss[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float r = nextNoise();
+            hissState[k] += (r - hissState[k]) * cHiss;
+            hiss[k] = (r - hissState[k]) * hissScale;
+        }
+
+        const float g = headContact * dropoutGain;
+        playback[0][i] = (worn[0] + crosstalk * worn[1] + hiss[0]) * g;
+        playback[1][i] = (worn[1] + crosstalk * (worn[0] + worn[2]) + hiss[1]) * g;
+        playback[2][i] = (worn[2] + crosstalk * (worn[1] + worn[3]) + hiss[2]) * g;
+        playback[3][i] = (worn[3] + crosstalk * worn[2] + hiss[3]) * g;
+    }
+
+    publish();
+}
+
+void TapeDeck::publish() noexcept
+{
+    positionSeconds.store (position / tapeRate);
+    counterSeconds.store ((position - counterZero) / tapeRate);
+    displayTransport.store (transport);
+    displayPaused.store (paused);
+}
+
+void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept
+{
+    numSamples = std::min (numSamples, (int) blockPositions.size());
+    const auto drive = (float) (1.0 + 4.0 * limited (settings.saturation, 0.0, 1.0));
+    const float cEnvelope = easing (0.005, hostRate);
+    // Read once, after the block's motion: a tape that stopped in this block fades its write out.
+    const bool writing = transport == recording && ! paused;
+    int64_t candidate = recordedLength.load();
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const float target = (writing && (mask & (1u << k)) != 0) ? 1.0f : 0.0f;
+        int16_t* tape = tracks[(size_t) k].get();
+        double prev = recordHead;
+        float lastY = lastWritten[k];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            recordGain[k] += (target - recordGain[k]) * cEnvelope;
+            const float x = sources[k][j];
+            const float s = x != 0.0f ? std::tanh (drive * x) / drive : 0.0f; // silent tracks skip the tanh
+            const float y = runSection (recordCoeffs, recordFilterState[k] + 2, runSection (recordCoeffs, recordFilterState[k], s));
+            const double pos = blockPositions[(size_t) j];
+
+            if (tape != nullptr && recordGain[k] > 0.0001f && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
+            {
+                const auto first = std::max ((int64_t) 0, (int64_t) std::floor (prev) + 1);
+                const auto last = std::min ((int64_t) std::floor (pos), (int64_t) trackLength - 1);
+                for (int64_t m = first; m <= last; ++m)
+                {
+                    const auto q = (float) (((double) m - prev) / (pos - prev));
+                    const float fresh = lastY + (y - lastY) * q;
+                    const float old = tape[m] * sampleScale;
+                    tape[m] = toTapeSample (old + (fresh - old) * recordGain[k]);
+                    candidate = std::max (candidate, m + 1);
+                }
+            }
+            prev = pos;
+            lastY = y;
+        }
+        lastWritten[k] = lastY;
+    }
+
+    if (numSamples > 0)
+        recordHead = blockPositions[(size_t) numSamples - 1];
+    recordedLength.store (candidate);
+}
+} // namespace Studio

@@ -1,0 +1,127 @@
+#include "TapeStrip.h"
+#include "TapeDeck.h"
+#include "Params.h"
+
+#include <cmath>
+
+namespace Studio
+{
+namespace
+{
+float rawValue (const TapeStrip& strip, TrackControl control) noexcept
+{
+    return strip.raw[(size_t) control]->load (std::memory_order_relaxed);
+}
+} // namespace
+
+void designShelf (bool high, float gainDb, double f0, double rate, float* c)
+{
+    // Every filter here stays below 0.45 x rate: at 11025 Hz an 8 kHz shelf would lie above the
+    // Nyquist frequency and blow up.
+    const double f = std::min (f0, 0.45 * rate);
+    const double a = std::pow (10.0, (double) gainDb / 40.0);
+    const double w = 2.0 * juce::MathConstants<double>::pi * f / rate;
+    const double cs = std::cos (w);
+    const double k = std::sin (w) * std::sqrt (2.0) * std::sqrt (a);
+    const double ap = a + 1.0, am = a - 1.0;
+
+    double b0, b1, b2, a0, a1, a2;
+    if (high)
+    {
+        b0 = a * (ap + am * cs + k);
+        b1 = -2.0 * a * (am + ap * cs);
+        b2 = a * (ap + am * cs - k);
+        a0 = ap - am * cs + k;
+        a1 = 2.0 * (am - ap * cs);
+        a2 = ap - am * cs - k;
+    }
+    else
+    {
+        b0 = a * (ap - am * cs + k);
+        b1 = 2.0 * a * (am - ap * cs);
+        b2 = a * (ap - am * cs - k);
+        a0 = ap + am * cs + k;
+        a1 = -2.0 * (am + ap * cs);
+        a2 = ap + am * cs - k;
+    }
+
+    c[0] = (float) (b0 / a0);
+    c[1] = (float) (b1 / a0);
+    c[2] = (float) (b2 / a0);
+    c[3] = (float) (a1 / a0);
+    c[4] = (float) (a2 / a0);
+}
+
+void TapeStrip::reset() noexcept
+{
+    lowState[0] = lowState[1] = 0.0f;
+    highState[0] = highState[1] = 0.0f;
+    vuEnvelope = 0.0f;
+    lastLowDb = lastHighDb = 1000.0f;
+}
+
+int TapeStrip::input() const noexcept
+{
+    const float value = rawValue (*this, TrackControl::Input);
+    return std::isfinite (value) ? (int) std::lround (juce::jlimit (-1.0f, 4.0f, value)) : 0;
+}
+
+bool TapeStrip::inRecordMask() const noexcept
+{
+    return rawValue (*this, TrackControl::Arm) >= 0.5f && input() != (int) TrackInput::Off;
+}
+
+float TapeStrip::levelGain() const noexcept
+{
+    const float level = rawValue (*this, TrackControl::Level) / 0.75f;
+    return level * level * 0.8f;
+}
+
+float TapeStrip::process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,
+                          int numSamples, const StripCoefficients& k) noexcept
+{
+    const float lowDb = rawValue (*this, TrackControl::Low);
+    if (std::abs (lowDb - lastLowDb) > 0.01f)
+    {
+        lastLowDb = lowDb;
+        designShelf (false, lowDb, 100.0, k.sampleRate, lowCoeffs);
+    }
+    const float highDb = rawValue (*this, TrackControl::High);
+    if (std::abs (highDb - lastHighDb) > 0.01f)
+    {
+        lastHighDb = highDb;
+        designShelf (true, highDb, 8000.0, k.sampleRate, highCoeffs);
+    }
+
+    const float fader = levelGain();
+    const float angle = (1.0f + rawValue (*this, TrackControl::Pan)) * juce::MathConstants<float>::pi / 4.0f;
+    const float leftTarget = std::cos (angle) * fader * juce::MathConstants<float>::sqrt2;
+    const float rightTarget = std::sin (angle) * fader * juce::MathConstants<float>::sqrt2;
+    const float sendTarget = rawValue (*this, TrackControl::Send) * fader;
+    const float trimDb = rawValue (*this, TrackControl::Trim);
+    const float trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        trimGain += (trimTarget - trimGain) * k.gain;
+        float s = signal[i];
+        if (passThrough)
+        {
+            s *= trimGain;
+            signal[i] = s;
+        }
+        vuEnvelope += (std::abs (s) - vuEnvelope) * k.meter;
+
+        const float e = TapeDeck::runSection (highCoeffs, highState, TapeDeck::runSection (lowCoeffs, lowState, s));
+        gainLeft += (leftTarget - gainLeft) * k.gain;
+        gainRight += (rightTarget - gainRight) * k.gain;
+        gainSend += (sendTarget - gainSend) * k.gain;
+
+        bounce[i] = fader * e;
+        left[i] += gainLeft * e;
+        right[i] += gainRight * e;
+        send[i] += gainSend * e;
+    }
+    return vuEnvelope * 1.5708f;
+}
+} // namespace Studio
