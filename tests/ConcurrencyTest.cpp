@@ -13,13 +13,8 @@
 namespace
 {
 // The tape lock as the message thread's tape file operations take it: waiting until it is free.
-void holdTapeLock (StudioProcessor& p)
-{
-    while (! p.tapeDeck.tryLock())
-        std::this_thread::yield();
-}
-
-void releaseTapeLock (StudioProcessor& p) { p.tapeDeck.unlock(); }
+void holdTapeLock (StudioProcessor& p) { p.tapeDeck.lock.enter(); }
+void releaseTapeLock (StudioProcessor& p) { p.tapeDeck.lock.exit(); }
 
 // Plays the message thread: runs its body over and over on a thread of its own until destroyed, so a
 // failed assertion on the audio side still ends and joins it.
@@ -99,26 +94,50 @@ TEST (Concurrency, TapeCommandsWaitWhileAnotherThreadHoldsTheTapeLock)
     const auto whileHeld = renderBlocks (*p, 4, 512);
     EXPECT_TRUE (Testing::allFinite (whileHeld));
     EXPECT_EQ (p->tapeFifo.getNumReady(), 1);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Stopped);
 
     release.set_value();
     messageThread.join();
 
-    renderBlocks (*p, 1, 512);
+    renderBlocks (*p, 8, 512);
     EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Playing);
+    EXPECT_GT (p->tapeDeck.positionSeconds.load(), 0.0);
 }
 
-TEST (Concurrency, TapeLockTakenOverAndOverWhileBlocksRun)
+TEST (Concurrency, TapeFileOperationsWhileTheTapeRecords)
 {
     auto p = Testing::makePrepared (48000.0, 256);
-    p->pushTapeCommand (Studio::TapeCommand::Play);
+    Testing::setParam (*p, Studio::trackId (0, Studio::TrackControl::Input), (float) Studio::TrackInput::Synth);
+    Testing::setParam (*p, Studio::trackId (0, Studio::TrackControl::Arm), 1.0f);
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+    Testing::render (*p, 256, 256, note);
 
-    const MessageThread tapeOperations ([&] {
-        holdTapeLock (*p);
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-        releaseTapeLock (*p);
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    });
+    const juce::TemporaryFile file (".wav");
+    int step = 0;
+    std::atomic<int> operations { 0 };
+    {
+        // The desk: transport keys, the displays it polls, and the tape buttons, which each hold the
+        // tape lock for a whole save, load or new tape.
+        const MessageThread desk ([&] {
+            p->pushTapeCommand (step % 2 == 0 ? Studio::TapeCommand::Record : Studio::TapeCommand::Play);
+            juce::ignoreUnused (p->tapeDeck.recordedLength.load(), p->tapeDeck.positionSeconds.load(),
+                                p->tapeDeck.counterSeconds.load(), p->meterLevels[0].load());
+            if (step % 3 == 0)
+                p->saveTape (file.getFile());
+            else if (step % 3 == 1)
+                p->loadTape (file.getFile());
+            else
+                p->newTape();
+            ++step;
+            ++operations;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        });
 
-    for (int block = 0; block < 300; ++block)
-        ASSERT_TRUE (Testing::allFinite (renderBlocks (*p, 1, 256)));
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (operations.load() < 6 && juce::Time::getMillisecondCounter() < deadline)
+            ASSERT_TRUE (Testing::allFinite (renderBlocks (*p, 1, 256)));
+    }
+    EXPECT_GE (operations.load(), 6);
 }
