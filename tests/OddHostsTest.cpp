@@ -118,5 +118,5 @@ TEST_P (OddHosts, FullStudioStaysFiniteUnderTheCeilingWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OddHosts, ::testing::Values (11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0),
-                          [] (const auto& info) { return std::to_string ((int) info.param) + "Hz"; });
+                          [] (const auto& rate) { return std::to_string ((int) rate.param) + "Hz"; });
 } // namespace

@@ -72,7 +72,7 @@ void writeRawWav (const juce::File& file, int formatTag, int channels, int rate,
     out.writeShort ((short) formatTag);
     out.writeShort ((short) channels);
     out.writeInt (rate);
-    out.writeInt (bytesPerSecond.value_or (rate * blockAlign));
+    out.writeInt (bytesPerSecond.value_or ((int) ((int64_t) rate * blockAlign)));
     out.writeShort ((short) blockAlign);
     out.writeShort ((short) bits);
     out.write ("data", 4);
@@ -100,7 +100,8 @@ void writeWav (const juce::File& file, int channels, double rate, int frames,
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
             block.setSample (c, i, value (i, c) * 65536);
-    writer->write (const_cast<const int**> (block.getArrayOfReadPointers()), frames);
+    if (frames > 0) // the framework's writer steps a null pointer when asked for no frames
+        writer->write (const_cast<const int**> (block.getArrayOfReadPointers()), frames);
 }
 
 juce::MemoryBlock bytesOf (const juce::File& file)
