@@ -115,6 +115,18 @@ bool nestsTooDeep (const void* data, int sizeInBytes)
     return false;
 }
 
+// The framework's string code trusts its UTF-8: a lead byte whose continuation bytes are missing
+// makes it read past the end of the text. A state whose text (as the framework's reader takes it)
+// is not valid UTF-8 is refused before it is parsed.
+bool hasInvalidText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    return declared > 0 && ! juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (declared, sizeInBytes - 8));
+}
+
 // A parameter value that is not a finite number in the parameter's own float takes the default, so
 // a damaged state cannot fill the engine with NaN.
 void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
@@ -152,7 +164,7 @@ void StudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (nestsTooDeep (data, sizeInBytes))
+    if (hasInvalidText (data, sizeInBytes) || nestsTooDeep (data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))

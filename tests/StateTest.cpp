@@ -173,6 +173,10 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
     // Nested far deeper than any state: would run the XML parser out of stack.
     const auto deep = wrap ("<Q580Studio program=\"3\">" + juce::String::repeatedString ("<a x=\"/>\">", 300000)
                             + "</Q580Studio>");
+    // A lead byte with no continuation bytes at the end of the text: the framework's string code
+    // would step past the text's end.
+    auto badUtf8 = wrap ("<Q580Studio program=\"3\"/>?");
+    static_cast<uint8_t*> (badUtf8.getData())[badUtf8.getSize() - 2] = 0xf0;
     auto badMagic = valid;
     static_cast<char*> (badMagic.getData())[3] = '?';
 
@@ -198,6 +202,7 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
         { "negative length", negative.getData(), (int) negative.getSize() },
         { "zero length", zeroLength.getData(), (int) zeroLength.getSize() },
         { "nested 300000 deep", deep.getData(), (int) deep.getSize() },
+        { "not UTF-8", badUtf8.getData(), (int) badUtf8.getSize() },
     };
     for (const auto& c : cases)
     {

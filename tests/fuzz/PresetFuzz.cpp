@@ -5,7 +5,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // The preset text is compiled in and always UTF-8; the framework's strings must not be given
+    // anything else, so other inputs are passed over.
+    const auto* chars = reinterpret_cast<const char*> (data);
+    if (! juce::CharPointer_UTF8::isValidString (chars, (int) size))
+        return 0;
+    const auto text = juce::String::fromUTF8 (chars, (int) size);
     const auto presets = Studio::parsePresets (text);
 
     auto& p = Fuzzing::freshProcessor();
