@@ -42,13 +42,16 @@ juce::String titleText (const juce::String& text)
     return t.isEmpty() ? defaultTitle : t;
 }
 
-// The framework's XML parser goes one call deeper per nesting level, so a hostile state nested many
-// thousands deep would run it out of stack. A saved state nests two deep; past maxNesting levels the
-// text is refused before it is parsed. Comments, CDATA, declarations and quoted attribute values are
-// stepped over so that what they hold is not taken for tags.
+// Texts the framework's XML parser cannot get through, refused before it sees them:
+// - it goes one call deeper per nesting level, so a hostile state nested many thousands deep would
+//   run it out of stack; a saved state nests two deep, so past maxNesting levels the text is refused;
+// - inside an element, a processing instruction ("<?...?>") followed by text makes it loop forever;
+//   a saved state has none past its leading declaration.
+// Comments, CDATA, declarations and quoted attribute values are stepped over so that what they hold is
+// not taken for tags.
 constexpr int maxNesting = 64;
 
-bool nestsTooDeep (const void* data, int sizeInBytes)
+bool trapsTheParser (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return false;
@@ -80,7 +83,11 @@ bool nestsTooDeep (const void* data, int sizeInBytes)
         else if (startsWith (p, "<![CDATA["))
             p = skipPast (p + 9, "]]>");
         else if (startsWith (p, "<?"))
+        {
+            if (depth > 0)
+                return true;
             p = skipPast (p + 2, "?>");
+        }
         else if (startsWith (p, "<!"))
             p = skipPast (p + 2, ">");
         else if (startsWith (p, "</"))
@@ -164,7 +171,7 @@ void StudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (hasInvalidText (data, sizeInBytes) || nestsTooDeep (data, sizeInBytes))
+    if (hasInvalidText (data, sizeInBytes) || trapsTheParser (data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))

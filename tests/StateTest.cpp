@@ -177,6 +177,8 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
     // would step past the text's end.
     auto badUtf8 = wrap ("<Q580Studio program=\"3\"/>?");
     static_cast<uint8_t*> (badUtf8.getData())[badUtf8.getSize() - 2] = 0xf0;
+    // The framework's parser loops forever on an instruction followed by text inside an element.
+    const auto instruction = wrap ("<Q580Studio program=\"3\"><?b?>c</Q580Studio>");
     auto badMagic = valid;
     static_cast<char*> (badMagic.getData())[3] = '?';
 
@@ -203,6 +205,7 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
         { "zero length", zeroLength.getData(), (int) zeroLength.getSize() },
         { "nested 300000 deep", deep.getData(), (int) deep.getSize() },
         { "not UTF-8", badUtf8.getData(), (int) badUtf8.getSize() },
+        { "instruction inside the root", instruction.getData(), (int) instruction.getSize() },
     };
     for (const auto& c : cases)
     {
