@@ -108,7 +108,47 @@ float runStage (FilterStage& f, float x, bool high)
     return high ? x - f.k * band - low : low;
 }
 
-float saturate (float x) { return 2.0f * std::tanh (x * 0.5f); }
+// tanh as a rational function, within 4.2e-7 of std::tanh everywhere (about 3 float steps near 1)
+// and far cheaper: the chain runs four per sample. Beyond +-7.9988 it holds the end value 1 - 1.8e-7.
+float fastTanh (float x)
+{
+    const float c = std::clamp (x, -7.99881172180175781f, 7.99881172180175781f);
+    const float c2 = c * c;
+    float p = -2.76076847742355e-16f;
+    p = p * c2 + 2.00018790482477e-13f;
+    p = p * c2 - 8.60467152213735e-11f;
+    p = p * c2 + 5.12229709037114e-08f;
+    p = p * c2 + 1.48572235717979e-05f;
+    p = p * c2 + 6.37261928875436e-04f;
+    p = p * c2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * c2 + 1.18534705686654e-04f;
+    q = q * c2 + 2.26843463243900e-03f;
+    q = q * c2 + 4.89352518554385e-03f;
+    return c * p / q;
+}
+
+float saturate (float x) { return 2.0f * fastTanh (x * 0.5f); }
+
+// sin (2 pi p) for a phase in turns, within 5e-14 of std::sin: the phase is folded onto a quarter turn
+// and the Taylor series runs to the 17th power.
+double sinTurns (double p)
+{
+    double r = p - std::nearbyint (p);
+    r = r > 0.25 ? 0.5 - r : (r < -0.25 ? -0.5 - r : r);
+    const double x = r * twoPi;
+    const double x2 = x * x;
+    double s = 1.0 / 355687428096000.0;
+    s = s * x2 - 1.0 / 1307674368000.0;
+    s = s * x2 + 1.0 / 6227020800.0;
+    s = s * x2 - 1.0 / 39916800.0;
+    s = s * x2 + 1.0 / 362880.0;
+    s = s * x2 - 1.0 / 5040.0;
+    s = s * x2 + 1.0 / 120.0;
+    s = s * x2 - 1.0 / 6.0;
+    s = s * x2 + 1.0;
+    return s * x;
+}
 
 // Per-sample phase increment of a pitch in octaves; kept below 0.45 so the oscillators never alias
 // past the band edge.
@@ -305,9 +345,10 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
 
         noteTime += dt;
         const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
-        const double v = std::sin (twoPi * vibPhase);
+        const double v = sinTurns (vibPhase);
         vibPhase += vibStep;
-        vibPhase -= std::floor (vibPhase);
+        if (vibPhase >= 1.0 || vibPhase < 0.0)
+            vibPhase -= std::floor (vibPhase);
         const double vib = v * vibScale * vibGate;
 
         float b = 0.0f;
@@ -329,12 +370,13 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
         double o;
         if (sine)
         {
-            o = std::sin (twoPi * p);
+            o = sinTurns (p);
         }
         else if (pulse)
         {
             double q = p + 1.0 - width;
-            q -= std::floor (q);
+            if (q >= 1.0) // width is within 0.02..0.98, so q < 2
+                q -= 1.0;
             o = (p < width ? 1.0 : -1.0) + polyBlep (p, inc) - polyBlep (q, inc);
         }
         else
