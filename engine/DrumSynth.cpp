@@ -2,12 +2,89 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Drumkit
 {
 namespace
 {
 constexpr float twoPi = 6.2831855f;
+
+// Single-precision sin and tanh evaluated in double precision without library calls: their results
+// are the correctly rounded float in all but rare halfway cases (the library's float versions are
+// off by one step far more often), and they cost a fraction of a call.
+double roundToInteger (double x)
+{
+    // Adding and removing 1.5 * 2^52 rounds to the nearest integer (ties to even) for |x| < 2^51.
+    constexpr double shifter = 6755399441055744.0;
+    return (x + shifter) - shifter;
+}
+
+double expDouble (double x) // within 2e-16 relative for -700 <= x <= 700
+{
+    // Rounding by adding 1.5 * 2^52 leaves k in the low bits, where the scale 2^k is built from.
+    constexpr double shifter = 6755399441055744.0;
+    const double shifted = x * 1.4426950408889634 + shifter;
+    std::uint64_t bits;
+    std::memcpy (&bits, &shifted, sizeof bits);
+    const double k = shifted - shifter;
+    const double r = (x - k * 0.6931471803691238) - k * 1.9082149292705877e-10; // |r| <= 0.35
+    double p = 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    const std::uint64_t scaleBits = (bits + 1023u) << 52;
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof scale);
+    return p * scale;
+}
+
+float sinOf (float x)
+{
+    constexpr double twoPiHi = 6.283185307179586;
+    constexpr double twoPiLo = 2.4492935982947064e-16;
+    constexpr double halfPi = 1.5707963267948966;
+    constexpr double pi = 3.141592653589793;
+    if (! (std::abs (x) < 1.0e6f)) // far outside any slot's phase; also NaN and infinities
+        return std::sin (x);
+    const double xd = x;
+    const double k = roundToInteger (xd * 0.15915494309189535);
+    double r = (xd - k * twoPiHi) - k * twoPiLo; // -pi..pi
+    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
+    const double r2 = r * r;
+    double s = 1.0 / 355687428096000.0;
+    s = s * r2 - 1.0 / 1307674368000.0;
+    s = s * r2 + 1.0 / 6227020800.0;
+    s = s * r2 - 1.0 / 39916800.0;
+    s = s * r2 + 1.0 / 362880.0;
+    s = s * r2 - 1.0 / 5040.0;
+    s = s * r2 + 1.0 / 120.0;
+    s = s * r2 - 1.0 / 6.0;
+    s = s * r2 + 1.0;
+    return (float) (s * r);
+}
+
+float tanhOf (float x)
+{
+    const double xd = std::clamp ((double) x, -20.0, 20.0);
+    const double ax = std::abs (xd);
+    if (ax < 0.004)
+    {
+        const double x2 = xd * xd;
+        return (float) (xd * (1.0 + x2 * (-1.0 / 3.0 + x2 * (2.0 / 15.0 + x2 * (-17.0 / 315.0)))));
+    }
+    const double e = expDouble (2.0 * xd);
+    return (float) ((e - 1.0) / (e + 1.0));
+}
 
 // A runaway decay value must not ask for minutes of audio; no factory slot comes near this.
 constexpr double maxSeconds = 30.0;
@@ -57,7 +134,7 @@ struct PitchPhase
     float next (float frequency)
     {
         phi += frequency / kSourceRate;
-        return std::sin (twoPi * (float) phi);
+        return sinOf (twoPi * (float) phi);
     }
 };
 
@@ -69,13 +146,35 @@ struct Square
     float next()
     {
         phase += increment;
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
+        if (phase >= 1.0f) // an increment under 1 leaves the phase under 2: one turn off is the same
+            phase = phase < 2.0f ? phase - 1.0f : phase - std::floor (phase);
         return phase < 0.5f ? 1.0f : -1.0f;
     }
 };
 
 float timeOf (int i) { return (float) (i / kSourceRate); }
+
+// exp (-t / tau) at t = i / 48 kHz for i = 0, 1, 2...: a double recurrence, one multiply a sample,
+// stays within 3e-10 of the exact value over a 30 s slot, far below the float rounding of the formula's
+// argument that a direct evaluation would carry. A decay that starts later (t - start in the
+// exponent) runs from the first sample all the same, and is read from its start on.
+struct Decay
+{
+    double value, ratio;
+
+    explicit Decay (float tau, float start = 0.0f)
+        : value (std::exp ((double) start / (double) tau)),
+          ratio (std::exp (-1.0 / (kSourceRate * (double) tau)))
+    {
+    }
+
+    float next()
+    {
+        const float v = (float) value;
+        value *= ratio;
+        return v;
+    }
+};
 
 // Length of a slot whose duration follows a single-precision factor.
 int lengthOf (float seconds)
@@ -116,10 +215,11 @@ void filter (std::vector<float>& y, Biquad f)
 
 void envelope (std::vector<float>& y, float attack, float tau)
 {
+    Decay fall (tau);
     for (int i = 0; i < (int) y.size(); ++i)
     {
         const float t = timeOf (i);
-        y[(size_t) i] *= (t < attack ? t / attack : 1.0f) * std::exp (-t / tau);
+        y[(size_t) i] *= (t < attack ? t / attack : 1.0f) * fall.next();
     }
 }
 
@@ -141,13 +241,13 @@ std::vector<float> tone (int length, float base, float depth, float tau, float s
     PitchPhase phase;
     Noise rng { seed };
     auto bp = Biquad::bandPass (2200.0f, 1.0f);
+    Decay drop (0.04f), body (tau), tick (0.004f);
     for (int i = 0; i < length; ++i)
     {
-        const float t = timeOf (i);
-        const float f = (std::exp (-t / 0.04f) * depth + 1.0f) * tune * base;
+        const float f = (drop.next() * depth + 1.0f) * tune * base;
         const float s = phase.next (f);
         const float n = bp.process (rng.next());
-        y[(size_t) i] = s * std::exp (-t / tau) + std::exp (-t / 0.004f) * share * n * noise;
+        y[(size_t) i] = s * body.next() + tick.next() * share * n * noise;
     }
     return y;
 }
@@ -184,14 +284,13 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
             std::vector<float> y ((size_t) n, 0.0f);
             PitchPhase phase;
             Noise rng { seed };
+            Decay drop (0.03f), body (0.2f * decay), thump (0.0018f);
             for (int i = 0; i < n; ++i)
             {
-                const float t = timeOf (i);
-                const float f = tune * 120.0f * std::exp (-t / 0.03f) + tune * 48.0f;
+                const float f = tune * 120.0f * drop.next() + tune * 48.0f;
                 const float s = phase.next (f);
                 const float u = rng.next();
-                y[(size_t) i] = std::tanh (1.6f * (s * std::exp (-t / (0.2f * decay))
-                                                   + u * 0.35f * noise * std::exp (-t / 0.0018f)));
+                y[(size_t) i] = tanhOf (1.6f * (s * body.next() + u * 0.35f * noise * thump.next()));
             }
             return y;
         }
@@ -202,12 +301,13 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
             Noise rng { seed };
             auto hp = Biquad::highPass (1300.0f);
             auto lp = Biquad::lowPass (6500.0f * noise);
+            Decay head (0.05f), rattle (0.11f * decay);
             for (int i = 0; i < n; ++i)
             {
                 const float t = timeOf (i);
                 const float r = lp.process (hp.process (rng.next()));
-                y[(size_t) i] = (0.55f * std::sin (1143.5398f * tune * t) + 0.35f * std::sin (2079.7344f * tune * t)) * std::exp (-t / 0.05f)
-                              + 1.3f * r * std::exp (-t / (0.11f * decay));
+                y[(size_t) i] = (0.55f * sinOf (1143.5398f * tune * t) + 0.35f * sinOf (2079.7344f * tune * t)) * head.next()
+                              + 1.3f * r * rattle.next();
             }
             return y;
         }
@@ -215,12 +315,13 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
         {
             std::vector<float> y (3360, 0.0f);
             Noise rng { seed };
+            Decay high (0.008f), low (0.012f), hiss (0.001f);
             for (int i = 0; i < (int) y.size(); ++i)
             {
                 const float t = timeOf (i);
-                y[(size_t) i] = 0.7f * std::sin (10618.583f * tune * t) * std::exp (-t / 0.008f)
-                              + 0.5f * std::sin (2953.0972f * tune * t) * std::exp (-t / 0.012f)
-                              + 0.3f * rng.next() * std::exp (-t / 0.001f);
+                y[(size_t) i] = 0.7f * sinOf (10618.583f * tune * t) * high.next()
+                              + 0.5f * sinOf (2953.0972f * tune * t) * low.next()
+                              + 0.3f * rng.next() * hiss.next();
             }
             return y;
         }
@@ -230,16 +331,18 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
             std::vector<float> y ((size_t) n, 0.0f);
             Noise rng { seed };
             auto bp = Biquad::bandPass (1150.0f * tune, 1.6f);
+            Decay first (0.005f), second (0.005f, 0.011f), third (0.005f, 0.023f), tail (0.1f * decay, 0.03f);
             for (int i = 0; i < n; ++i)
             {
                 const float t = timeOf (i);
-                float e = std::exp (-t / 0.005f);
+                float e = first.next();
+                const float e2 = second.next(), e3 = third.next(), e4 = tail.next();
                 if (t >= 0.011f)
-                    e += std::exp (-(t - 0.011f) / 0.005f);
+                    e += e2;
                 if (t >= 0.023f)
-                    e += std::exp (-(t - 0.023f) / 0.005f);
+                    e += e3;
                 if (t >= 0.03f)
-                    e += 0.7f * std::exp (-(t - 0.03f) / (0.1f * decay));
+                    e += 0.7f * e4;
                 y[(size_t) i] = 2.5f * e * bp.process (rng.next());
             }
             return y;
@@ -286,10 +389,11 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
             addMetal (y, 1.9f, 1.0f, tune);
             addNoise (y, 0.15f, noise, seed);
             filter (y, Biquad::highPass (3000.0f));
+            Decay ring (0.25f);
             for (int i = 0; i < (int) y.size(); ++i)
             {
                 const float t = timeOf (i);
-                y[(size_t) i] += 0.35f * std::sin (19792.035f * tune * t) * std::exp (-4.0f * t);
+                y[(size_t) i] += 0.35f * sinOf (19792.035f * tune * t) * ring.next();
             }
             envelope (y, 0.0005f, 0.6f * decay);
             return y;
@@ -301,21 +405,22 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
             Square high { 0.0f, 800.0f * tune / (float) kSourceRate };
             Square low { 0.0f, 540.0f * tune / (float) kSourceRate };
             auto bp = Biquad::bandPass (2600.0f * tune, 2.5f);
+            Decay strike (0.012f), ring (0.15f * decay);
             for (int i = 0; i < n; ++i)
             {
-                const float t = timeOf (i);
                 const float c = high.next() + low.next();
-                y[(size_t) i] = bp.process (c) * (0.6f * std::exp (-t / 0.012f) + 0.4f * std::exp (-t / (0.15f * decay)));
+                y[(size_t) i] = bp.process (c) * (0.6f * strike.next() + 0.4f * ring.next());
             }
             return y;
         }
         case 13: // ping
         {
             std::vector<float> y (5759, 0.0f);
+            Decay fall (0.03f);
             for (int i = 0; i < (int) y.size(); ++i)
             {
                 const float t = timeOf (i);
-                y[(size_t) i] = std::sin (15582.3f * tune * t) * std::exp (-t / 0.03f);
+                y[(size_t) i] = sinOf (15582.3f * tune * t) * fall.next();
             }
             return y;
         }
