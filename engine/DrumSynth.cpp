@@ -168,10 +168,12 @@ struct Decay
     {
     }
 
+    // Once far below anything it is added to, the decay is 0: as a float it would become denormal,
+    // and each operation on it would cost a hundred times a normal one.
     float next()
     {
         const float v = (float) value;
-        value *= ratio;
+        value = value > 1.0e-30 ? value * ratio : 0.0;
         return v;
     }
 };
