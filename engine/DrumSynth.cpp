@@ -1,6 +1,7 @@
 #include "DrumSynth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -187,53 +188,71 @@ int lengthOf (float seconds)
     return (int) std::min (samples, maxSeconds * kSourceRate);
 }
 
-void addMetal (std::vector<float>& y, float multiplier, float amplitude, float tune)
+template <size_t numFilters>
+float filter (float x, std::array<Biquad, numFilters>& chain)
+{
+    for (auto& f : chain)
+        x = f.process (x);
+    return x;
+}
+
+// A chain of filters runs in one pass, so their recursions overlap instead of each waiting on itself.
+template <size_t numFilters>
+void filter (std::vector<float>& y, std::array<Biquad, numFilters> chain)
+{
+    for (auto& sample : y)
+        sample = filter (sample, chain);
+}
+
+// The six-square cluster with noise added, through a chain of filters.
+template <size_t numFilters>
+std::vector<float> metal (int length, float multiplier, float amplitude, float tune, float noiseAmount, float noise, std::uint32_t seed,
+                          std::array<Biquad, numFilters> chain)
 {
     static const float freqs[6] = { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f };
     Square osc[6];
     for (int k = 0; k < 6; ++k)
         osc[k].increment = multiplier * freqs[k] * tune / (float) kSourceRate;
+    Noise rng { seed };
+    std::vector<float> y ((size_t) length);
     for (auto& sample : y)
     {
         float sum = 0.0f;
         for (auto& o : osc)
             sum += o.next();
-        sample += sum / 6.0f * amplitude;
+        float v = 0.0f;
+        v += sum / 6.0f * amplitude;
+        v += rng.next() * noiseAmount * noise;
+        sample = filter (v, chain);
     }
+    return y;
 }
 
-void addNoise (std::vector<float>& y, float amount, float noise, std::uint32_t seed)
+// A linear rise over the attack time, then the decay; from t = 0.
+struct Envelope
 {
-    Noise rng { seed };
-    for (auto& sample : y)
-        sample += rng.next() * amount * noise;
-}
+    float attack;
+    Decay fall;
 
-void filter (std::vector<float>& y, Biquad f)
-{
-    for (auto& sample : y)
-        sample = f.process (sample);
-}
+    Envelope (float attackTime, float tau) : attack (attackTime), fall (tau) {}
+
+    float next (float t) { return (t < attack ? t / attack : 1.0f) * fall.next(); }
+};
 
 void envelope (std::vector<float>& y, float attack, float tau)
 {
-    Decay fall (tau);
+    Envelope env (attack, tau);
     for (int i = 0; i < (int) y.size(); ++i)
-    {
-        const float t = timeOf (i);
-        y[(size_t) i] *= (t < attack ? t / attack : 1.0f) * fall.next();
-    }
+        y[(size_t) i] *= env.next (timeOf (i));
 }
 
-// Hats and cymbals: the six-square cluster with noise, high-passed (twice for the hats).
-std::vector<float> hat (int length, float tune, float noise, std::uint32_t seed)
+// Hats: the cluster with noise, high-passed twice (then darkened by the given extra filters).
+template <size_t numExtra = 0>
+std::vector<float> hat (int length, float tune, float noise, std::uint32_t seed, std::array<Biquad, numExtra> extra = {})
 {
-    std::vector<float> y ((size_t) length, 0.0f);
-    addMetal (y, 1.6f, 1.0f, tune);
-    addNoise (y, 0.45f, noise, seed);
-    filter (y, Biquad::highPass (6500.0f));
-    filter (y, Biquad::highPass (6500.0f));
-    return y;
+    std::array<Biquad, 2 + numExtra> chain { Biquad::highPass (6500.0f), Biquad::highPass (6500.0f) };
+    std::copy (extra.begin(), extra.end(), chain.begin() + 2);
+    return metal (length, 1.6f, 1.0f, tune, 0.45f, noise, seed, chain);
 }
 
 // The toms and the high tom-like slot 15: a dropping sine with a band-passed noise tick.
@@ -357,8 +376,7 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
         }
         case 5: // closed hat, darker and shorter
         {
-            auto y = hat (6720, tune, noise, seed);
-            filter (y, Biquad::lowPass (7000.0f));
+            auto y = hat (6720, tune, noise, seed, std::array<Biquad, 1> { Biquad::lowPass (7000.0f) });
             envelope (y, 0.0005f, 0.02f);
             return y;
         }
@@ -377,27 +395,23 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
         }
         case 10: // cymbal
         {
-            std::vector<float> y ((size_t) lengthOf (decay * 1.9f), 0.0f);
-            addMetal (y, 1.25f, 0.8f, tune);
-            addNoise (y, 0.9f, noise, seed);
-            filter (y, Biquad::highPass (3800.0f));
-            filter (y, Biquad::lowPass (13000.0f));
+            auto y = metal (lengthOf (decay * 1.9f), 1.25f, 0.8f, tune, 0.9f, noise, seed,
+                            std::array<Biquad, 2> { Biquad::highPass (3800.0f), Biquad::lowPass (13000.0f) });
             envelope (y, 0.001f, 0.75f * decay);
             return y;
         }
         case 11: // ride: cluster with a bell ring
         {
-            std::vector<float> y ((size_t) lengthOf (decay * 1.5f), 0.0f);
-            addMetal (y, 1.9f, 1.0f, tune);
-            addNoise (y, 0.15f, noise, seed);
-            filter (y, Biquad::highPass (3000.0f));
+            auto y = metal (lengthOf (decay * 1.5f), 1.9f, 1.0f, tune, 0.15f, noise, seed,
+                            std::array<Biquad, 1> { Biquad::highPass (3000.0f) });
             Decay ring (0.25f);
+            Envelope env (0.0005f, 0.6f * decay);
             for (int i = 0; i < (int) y.size(); ++i)
             {
                 const float t = timeOf (i);
-                y[(size_t) i] += 0.35f * sinOf (19792.035f * tune * t) * ring.next();
+                const float v = y[(size_t) i] + 0.35f * sinOf (19792.035f * tune * t) * ring.next();
+                y[(size_t) i] = v * env.next (t);
             }
-            envelope (y, 0.0005f, 0.6f * decay);
             return y;
         }
         case 12: // cowbell
@@ -428,10 +442,15 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
         }
         case 14: // shaker
         {
-            std::vector<float> y ((size_t) lengthOf (decay * 0.16f), 0.0f);
-            addNoise (y, 1.0f, noise, seed);
-            filter (y, Biquad::highPass (4800.0f));
-            filter (y, Biquad::lowPass (11000.0f));
+            std::vector<float> y ((size_t) lengthOf (decay * 0.16f));
+            Noise rng { seed };
+            for (auto& sample : y)
+            {
+                float v = 0.0f;
+                v += rng.next() * 1.0f * noise;
+                sample = v;
+            }
+            filter (y, std::array<Biquad, 2> { Biquad::highPass (4800.0f), Biquad::lowPass (11000.0f) });
             envelope (y, 0.008f, 0.045f * decay);
             return y;
         }
