@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Q580
 {
@@ -108,23 +109,23 @@ float runStage (FilterStage& f, float x, bool high)
     return high ? x - f.k * band - low : low;
 }
 
-// tanh as a rational function, within 4.2e-7 of std::tanh everywhere (about 3 float steps near 1)
-// and far cheaper: the chain runs four per sample. Beyond +-7.9988 it holds the end value 1 - 1.8e-7.
+// tanh as a rational function, within 4e-7 of std::tanh everywhere (about 3 float steps near 1) and
+// far cheaper: the chain runs four per sample, one after another. The polynomials are evaluated in
+// pairs (Estrin's scheme) rather than term by term, which shortens that chain. Beyond +-7.9988 it
+// holds the end value 1 - 1.8e-7.
 float fastTanh (float x)
 {
     const float c = std::clamp (x, -7.99881172180175781f, 7.99881172180175781f);
     const float c2 = c * c;
-    float p = -2.76076847742355e-16f;
-    p = p * c2 + 2.00018790482477e-13f;
-    p = p * c2 - 8.60467152213735e-11f;
-    p = p * c2 + 5.12229709037114e-08f;
-    p = p * c2 + 1.48572235717979e-05f;
-    p = p * c2 + 6.37261928875436e-04f;
-    p = p * c2 + 4.89352455891786e-03f;
-    float q = 1.19825839466702e-06f;
-    q = q * c2 + 1.18534705686654e-04f;
-    q = q * c2 + 2.26843463243900e-03f;
-    q = q * c2 + 4.89352518554385e-03f;
+    const float c4 = c2 * c2;
+    const float c8 = c4 * c4;
+    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * c2;
+    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * c2;
+    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * c2;
+    const float p = (p01 + c4 * p23) + c8 * (p45 - 2.76076847742355e-16f * c4);
+    const float q01 = 4.89352518554385e-03f + 2.26843463243900e-03f * c2;
+    const float q23 = 1.18534705686654e-04f + 1.19825839466702e-06f * c2;
+    const float q = q01 + c4 * q23;
     return c * p / q;
 }
 
@@ -134,7 +135,8 @@ float saturate (float x) { return 2.0f * fastTanh (x * 0.5f); }
 // and the Taylor series runs to the 17th power.
 double sinTurns (double p)
 {
-    double r = p - std::nearbyint (p);
+    double r = p - (double) (std::int64_t) p; // the phases stay within 0..1, far inside the range
+    r = r >= 0.5 ? r - 1.0 : (r < -0.5 ? r + 1.0 : r);
     r = r > 0.25 ? 0.5 - r : (r < -0.25 ? -0.5 - r : r);
     const double x = r * twoPi;
     const double x2 = x * x;
