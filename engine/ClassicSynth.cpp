@@ -109,7 +109,7 @@ float runStage (FilterStage& f, float x, bool high)
     return high ? x - f.k * band - low : low;
 }
 
-// tanh as a rational function, within 4e-7 of std::tanh everywhere (about 3 float steps near 1) and
+// tanh as a rational function, within 3e-7 of std::tanh everywhere (a few float steps near 1) and
 // far cheaper: the chain runs four per sample, one after another. The polynomials are evaluated in
 // pairs (Estrin's scheme) rather than term by term, which shortens that chain. Beyond +-7.9988 it
 // holds the end value 1 - 1.8e-7.

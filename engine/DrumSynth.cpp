@@ -446,7 +446,7 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
             Noise rng { seed };
             for (auto& sample : y)
             {
-                float v = 0.0f;
+                float v = 0.0f; // the noise is added onto silence, as in the cluster
                 v += rng.next() * 1.0f * noise;
                 sample = v;
             }
