@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Studio
 {
@@ -252,121 +253,249 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
     const double wowStepA = 0.55 / hostRate, wowStepB = 0.83 / hostRate, flutterStep = 7.3 / hostRate;
     // The three oscillators' sines are rotated sample by sample from their exact values at the
     // start of the block rather than recomputed: the same wobble to rounding, at a fraction of the cost.
-    Rotor wowA (wowPhaseA, wowStepA), wowB (wowPhaseB, wowStepB), flutterSine (flutterPhase, flutterStep);
+    // Commands arrive only between blocks and within a block the tape can only stop, so a block
+    // that does not begin playing or recording never hears the wobble and need not rotate it.
+    const bool wobbleHeard = (wowAmount > 0.0 || flutterAmount > 0.0) && (transport == playing || transport == recording);
+    Rotor wowA (wobbleHeard ? wowPhaseA : 0.0, wowStepA), wowB (wobbleHeard ? wowPhaseB : 0.0, wowStepB),
+        flutterSine (wobbleHeard ? flutterPhase : 0.0, flutterStep);
     const double wowDepthStep = 1.0 / (2.0 * hostRate);
-    const bool anyWobble = wowAmount > 0.0 || flutterAmount > 0.0;
 
-    // The tape cell under the head changes only every 960 tape samples.
+    // The tape cell under the head changes only every 960 tape samples: while the position stays
+    // clear of the cell's edges (by far more than the rounding of the division) it is the same cell.
     uint64_t levelCell = cellAt (position);
     float cellLevel = dropoutLevel (levelCell, dropoutChance);
+    double cellLow = 0.0, cellHigh = -1.0;
+    const auto setCellBounds = [&] {
+        cellLow = (double) levelCell * 960.0 + 0.01;
+        cellHigh = (double) (levelCell + 1) * 960.0 - 0.01;
+    };
+    setCellBounds();
 
     const int16_t* track[4] = { tracks[0].get(), tracks[1].get(), tracks[2].get(), tracks[3].get() };
+    const bool allTracks = track[0] != nullptr && track[1] != nullptr && track[2] != nullptr && track[3] != nullptr;
+    const float c0 = wearCoeffs[0], c1 = wearCoeffs[1], c2 = wearCoeffs[2], c3 = wearCoeffs[3], c4 = wearCoeffs[4];
 
-    for (int i = 0; i < numSamples; ++i)
+    // Filter and hiss states are held across the four tracks ([state][track]) so that each step
+    // runs on the four tracks at once.
+    float wear[4][4], hissMemory[4];
+    for (int k = 0; k < 4; ++k)
     {
-        const int state = transport;
+        for (int j = 0; j < 4; ++j)
+            wear[j][k] = wearFilterState[k][j];
+        hissMemory[k] = hissState[k];
+    }
 
-        // Motion: ease toward the state's speed.
-        double target = 0.0;
-        if (state == playing || state == recording)
-            target = paused ? 0.0 : playSpeed;
-        else if (state == fastForwarding)
-            target = 30.0 * tapeStep;
-        else if (state == rewinding)
-            target = -30.0 * tapeStep;
-        const bool winding = state == fastForwarding || state == rewinding;
-        const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? cSlow : cFast;
-        speed += coefficient * (target - speed);
+    // The block runs in chunks: first the motion, the gate and the noise of every sample of the
+    // chunk (a serial recurrence), then the four tracks' reads and filters, then the mix.
+    constexpr int chunkSize = 64;
+    int64_t index[chunkSize];
+    float fraction[chunkSize], gate[chunkSize], hiss[chunkSize][4], worn[chunkSize][4];
 
-        // Wow and flutter run in every state, so their draws and phases never depend on the transport.
-        wowPhaseA += wowStepA;
-        if (wowPhaseA >= 1.0)
-        {
-            wowPhaseA -= 1.0;
-            wowTarget = ((double) nextNoise() * 0.5 + 0.5) * 0.8 + 0.6;
-        }
-        wowPhaseB += wowStepB;
-        if (wowPhaseB >= 1.0)
-            wowPhaseB -= 1.0;
-        flutterPhase += flutterStep;
-        if (flutterPhase >= 1.0)
-            flutterPhase -= 1.0;
-        wowA.advance();
-        wowB.advance();
-        flutterSine.advance();
-        flutterNoise += (3.0f * nextNoise() - flutterNoise) * cFlutter;
-        wowDepth += (wowTarget - wowDepth) * wowDepthStep;
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int length = std::min (chunkSize, numSamples - start);
+        const double chunkStart = position;
+        bool moved = false;
+        int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
 
-        double v = speed;
-        if ((state == playing || state == recording) && anyWobble)
+        for (int j = 0; j < length; ++j)
         {
-            const double f = 1.0
-                             + (0.6 * wowA.sine + 0.4 * wowB.sine) * wowDepth * wowAmount
-                             + (0.7 * flutterSine.sine + 0.5 * (double) flutterNoise) * flutterAmount;
-            v = speed * f;
-        }
-        position += v;
+            const int state = transport;
 
-        // The two ends of the tape, then the counter mark while locating.
-        bool halt = false;
-        if (v < 0.0 && position <= 0.0)
-        {
-            position = 0.0;
-            halt = true;
-        }
-        else if (position >= tapeEnd)
-        {
-            position = tapeEnd;
-            halt = true;
-        }
-        else if (locating && ((state == fastForwarding && position >= counterZero) || (state == rewinding && position <= counterZero)))
-        {
-            position = counterZero;
-            halt = true;
-        }
-        if (halt)
-        {
-            speed = 0.0;
-            stop();
+            // Motion: ease toward the state's speed.
+            double target = 0.0;
+            if (state == playing || state == recording)
+                target = paused ? 0.0 : playSpeed;
+            else if (state == fastForwarding)
+                target = 30.0 * tapeStep;
+            else if (state == rewinding)
+                target = -30.0 * tapeStep;
+            const bool winding = state == fastForwarding || state == rewinding;
+            const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? cSlow : cFast;
+            speed += coefficient * (target - speed);
+
+            // Wow and flutter run in every state, so their draws and phases never depend on the transport.
+            wowPhaseA += wowStepA;
+            if (wowPhaseA >= 1.0)
+            {
+                wowPhaseA -= 1.0;
+                wowTarget = ((double) nextNoise() * 0.5 + 0.5) * 0.8 + 0.6;
+            }
+            wowPhaseB += wowStepB;
+            if (wowPhaseB >= 1.0)
+                wowPhaseB -= 1.0;
+            flutterPhase += flutterStep;
+            if (flutterPhase >= 1.0)
+                flutterPhase -= 1.0;
+            flutterNoise += (3.0f * nextNoise() - flutterNoise) * cFlutter;
+            wowDepth += (wowTarget - wowDepth) * wowDepthStep;
+
+            double v = speed;
+            if (wobbleHeard)
+            {
+                wowA.advance();
+                wowB.advance();
+                flutterSine.advance();
+                if (state == playing || state == recording)
+                {
+                    const double f = 1.0
+                                     + (0.6 * wowA.sine + 0.4 * wowB.sine) * wowDepth * wowAmount
+                                     + (0.7 * flutterSine.sine + 0.5 * (double) flutterNoise) * flutterAmount;
+                    v = speed * f;
+                }
+            }
+            position += v;
+
+            // The two ends of the tape, then the counter mark while locating.
+            bool halt = false;
+            if (v < 0.0 && position <= 0.0)
+            {
+                position = 0.0;
+                halt = true;
+            }
+            else if (position >= tapeEnd)
+            {
+                position = tapeEnd;
+                halt = true;
+            }
+            else if (locating && ((state == fastForwarding && position >= counterZero) || (state == rewinding && position <= counterZero)))
+            {
+                position = counterZero;
+                halt = true;
+            }
+            if (halt)
+            {
+                speed = 0.0;
+                stop();
+            }
+
+            blockPositions[(size_t) (start + j)] = position;
+            blockSpeeds[(size_t) (start + j)] = v;
+            moved = moved || position != chunkStart;
+
+            // The heads lift off the tape while it winds; otherwise the tape is heard while it
+            // moves faster than a tenth of nominal speed.
+            const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
+            headContact += (contactTarget - headContact) * cContact;
+            if (! (position >= cellLow && position < cellHigh))
+            {
+                const auto cell = cellAt (position);
+                if (cell != levelCell)
+                {
+                    levelCell = cell;
+                    cellLevel = dropoutLevel (cell, dropoutChance);
+                }
+                setCellBounds();
+            }
+            dropoutGain += (cellLevel - dropoutGain) * cDropout;
+            gate[j] = headContact * dropoutGain;
+
+            const auto n = (int64_t) position;
+            index[j] = n;
+            lowest = std::min (lowest, n);
+            highest = std::max (highest, n);
+            fraction[j] = (float) (position - (double) n);
+
+            // White noise minus its 800 Hz low-passed part, per track in track order.
+            float r[4];
+            for (int k = 0; k < 4; ++k)
+                r[k] = nextNoise();
+            for (int k = 0; k < 4; ++k)
+            {
+                hissMemory[k] += (r[k] - hissMemory[k]) * cHiss;
+                hiss[j][k] = (r[k] - hissMemory[k]) * hissScale;
+            }
         }
 
-        blockPositions[(size_t) i] = position;
-        blockSpeeds[(size_t) i] = v;
-
-        // Playback. The heads lift off the tape while it winds; otherwise the tape is heard while it
-        // moves faster than a tenth of nominal speed.
-        const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
-        headContact += (contactTarget - headContact) * cContact;
-        const auto cell = cellAt (position);
-        if (cell != levelCell)
+        // Reads and head wear. A tape standing still feeds the filters a constant; once they have
+        // settled on it (one more step changes nothing) every further step gives the same value.
+        bool settled = false;
+        if (! moved)
         {
-            levelCell = cell;
-            cellLevel = dropoutLevel (cell, dropoutChance);
-        }
-        dropoutGain += (cellLevel - dropoutGain) * cDropout;
-
-        const auto n = (int64_t) position;
-        const auto t = (float) (position - (double) n);
-        float worn[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            const float y = readTrack (track[k], n, t);
-            worn[k] = runSection (wearCoeffs, wearFilterState[k] + 2, runSection (wearCoeffs, wearFilterState[k], y));
-        }
-
-        float hiss[4];
-        for (int k = 0; k < 4; ++k)
-        {
-            const float r = nextNoise();
-            hissState[k] += (r - hissState[k]) * cHiss;
-            hiss[k] = (r - hissState[k]) * hissScale;
+            float y[4], probe[4][4], out[4];
+            for (int k = 0; k < 4; ++k)
+                y[k] = readTrack (track[k], index[0], fraction[0]);
+            std::memcpy (probe, wear, sizeof (wear));
+            for (int k = 0; k < 4; ++k)
+            {
+                const float a = c0 * y[k] + probe[0][k];
+                probe[0][k] = c1 * y[k] - c3 * a + probe[1][k];
+                probe[1][k] = c2 * y[k] - c4 * a;
+                out[k] = c0 * a + probe[2][k];
+                probe[2][k] = c1 * a - c3 * out[k] + probe[3][k];
+                probe[3][k] = c2 * a - c4 * out[k];
+            }
+            settled = std::memcmp (probe, wear, sizeof (wear)) == 0;
+            if (settled)
+                for (int j = 0; j < length; ++j)
+                    for (int k = 0; k < 4; ++k)
+                        worn[j][k] = out[k];
         }
 
-        const float g = headContact * dropoutGain;
-        playback[0][i] = (worn[0] + crosstalk * worn[1] + hiss[0]) * g;
-        playback[1][i] = (worn[1] + crosstalk * (worn[0] + worn[2]) + hiss[1]) * g;
-        playback[2][i] = (worn[2] + crosstalk * (worn[1] + worn[3]) + hiss[2]) * g;
-        playback[3][i] = (worn[3] + crosstalk * worn[2] + hiss[3]) * g;
+        if (! settled)
+        {
+            // Reads whose four points all lie on the tape need no bounds checks.
+            float y[chunkSize][4];
+            const bool inside = allTracks && lowest >= 1 && highest + 2 < trackLength;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (inside)
+                {
+                    const int16_t* x = track[k];
+                    for (int j = 0; j < length; ++j)
+                    {
+                        const int16_t* p = x + index[j];
+                        const float t = fraction[j];
+                        const float a = p[-1] * sampleScale, b = p[0] * sampleScale, c = p[1] * sampleScale,
+                                    d = p[2] * sampleScale;
+                        y[j][k] = (((0.5f * (d - a) + 1.5f * (b - c)) * t + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * t
+                                   + 0.5f * (c - a)) * t + b;
+                    }
+                }
+                else
+                {
+                    for (int j = 0; j < length; ++j)
+                        y[j][k] = readTrack (track[k], index[j], fraction[j]);
+                }
+            }
+            for (int j = 0; j < length; ++j)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float x = y[j][k];
+                    const float a = c0 * x + wear[0][k];
+                    wear[0][k] = c1 * x - c3 * a + wear[1][k];
+                    wear[1][k] = c2 * x - c4 * a;
+                    const float b = c0 * a + wear[2][k];
+                    wear[2][k] = c1 * a - c3 * b + wear[3][k];
+                    wear[3][k] = c2 * a - c4 * b;
+                    worn[j][k] = b;
+                }
+            }
+        }
+
+        // Crosstalk from the neighbouring tracks, hiss and the gate.
+        float* out0 = playback[0] + start;
+        float* out1 = playback[1] + start;
+        float* out2 = playback[2] + start;
+        float* out3 = playback[3] + start;
+        for (int j = 0; j < length; ++j)
+        {
+            const float* w = worn[j];
+            const float* h = hiss[j];
+            const float g = gate[j];
+            out0[j] = (w[0] + crosstalk * w[1] + h[0]) * g;
+            out1[j] = (w[1] + crosstalk * (w[0] + w[2]) + h[1]) * g;
+            out2[j] = (w[2] + crosstalk * (w[1] + w[3]) + h[2]) * g;
+            out3[j] = (w[3] + crosstalk * w[2] + h[3]) * g;
+        }
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int j = 0; j < 4; ++j)
+            wearFilterState[k][j] = wear[j][k];
+        hissState[k] = hissMemory[k];
     }
 
     publish();
