@@ -101,9 +101,25 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
     const float trimDb = rawValue (*this, TrackControl::Trim);
     const float trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
 
+    // A smoothed gain whose next step would not change it stays where it is for the whole block, and
+    // a shelf at 0 dB with silent memory passes the signal unchanged and keeps its memory silent:
+    // both are left out of the per-sample work then.
+    const float cg = k.gain;
+    const auto settled = [cg] (float value, float target) { return value + (target - value) * cg == value; };
+    const auto flat = [] (const float* c, const float* state) {
+        return c[0] == 1.0f && c[1] == c[3] && c[2] == c[4] && state[0] == 0.0f && state[1] == 0.0f;
+    };
+    const bool trimSettled = settled (trimGain, trimTarget);
+    const bool gainsSettled = settled (gainLeft, leftTarget) && settled (gainRight, rightTarget) && settled (gainSend, sendTarget);
+    const bool lowFlat = flat (lowCoeffs, lowState);
+    const bool highFlat = flat (highCoeffs, highState);
+
+    // The strip's signal after trim and shelves goes into the bounce channel first; the second
+    // pass turns it into the fader's bounce signal while adding it into the mix.
     for (int i = 0; i < numSamples; ++i)
     {
-        trimGain += (trimTarget - trimGain) * k.gain;
+        if (! trimSettled)
+            trimGain += (trimTarget - trimGain) * cg;
         float s = signal[i];
         if (passThrough)
         {
@@ -111,16 +127,38 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
             signal[i] = s;
         }
         vuEnvelope += (std::abs (s) - vuEnvelope) * k.meter;
+        if (! lowFlat)
+            s = TapeDeck::runSection (lowCoeffs, lowState, s);
+        if (! highFlat)
+            s = TapeDeck::runSection (highCoeffs, highState, s);
+        bounce[i] = s;
+    }
 
-        const float e = TapeDeck::runSection (highCoeffs, highState, TapeDeck::runSection (lowCoeffs, lowState, s));
-        gainLeft += (leftTarget - gainLeft) * k.gain;
-        gainRight += (rightTarget - gainRight) * k.gain;
-        gainSend += (sendTarget - gainSend) * k.gain;
-
-        bounce[i] = fader * e;
-        left[i] += gainLeft * e;
-        right[i] += gainRight * e;
-        send[i] += gainSend * e;
+    if (gainsSettled)
+    {
+        const float gl = gainLeft, gr = gainRight, gs = gainSend;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float e = bounce[i];
+            left[i] += gl * e;
+            right[i] += gr * e;
+            send[i] += gs * e;
+            bounce[i] = fader * e;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float e = bounce[i];
+            gainLeft += (leftTarget - gainLeft) * cg;
+            gainRight += (rightTarget - gainRight) * cg;
+            gainSend += (sendTarget - gainSend) * cg;
+            left[i] += gainLeft * e;
+            right[i] += gainRight * e;
+            send[i] += gainSend * e;
+            bounce[i] = fader * e;
+        }
     }
     return vuEnvelope * 1.5708f;
 }
