@@ -6,6 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define STUDIO_TAPE_SSE 1
+#else
+ #define STUDIO_TAPE_SSE 0
+#endif
+
 namespace Studio
 {
 namespace
@@ -136,6 +143,13 @@ float saturationTanh (float x) noexcept
     return (float) std::copysign (t, (double) x);
 }
 
+// floor for tape positions, without the library call.
+int64_t floorToInt (double x) noexcept
+{
+    const auto i = (int64_t) x;
+    return (double) i > x ? i - 1 : i;
+}
+
 // Stores a level as a tape sample: limited to full scale, never -32768; a NaN stores silence.
 int16_t toTapeSample (float v) noexcept
 {
@@ -143,7 +157,11 @@ int16_t toTapeSample (float v) noexcept
         return 0;
     if (v < -1.0f)
         return -32767;
-    return (int16_t) std::lrint (std::min (v, 1.0f) * 32767.0f);
+    // Adding and taking away 1.5 x 2^23 rounds a float below 2^22 in magnitude to the nearest
+    // integer, ties to even, as lrint does, without the library call.
+    constexpr float roundingShift = 12582912.0f;
+    const float scaled = std::min (v, 1.0f) * 32767.0f;
+    return (int16_t) (int) ((scaled + roundingShift) - roundingShift);
 }
 } // namespace
 
@@ -463,8 +481,53 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         if (! settled)
         {
             // Reads whose four points all lie on the tape need no bounds checks.
-            float y[chunkSize][4];
             const bool inside = allTracks && lowest >= 1 && highest + 2 < trackLength;
+#if STUDIO_TAPE_SSE
+            if (inside)
+            {
+                // The four tracks side by side, one per lane: the same operations in the same order
+                // as the plain reads and sections below.
+                const auto lane = [] (float v) { return _mm_set1_ps (v); };
+                const __m128 scale = lane (sampleScale), half = lane (0.5f), oneHalf = lane (1.5f),
+                             twoHalf = lane (2.5f), two = lane (2.0f);
+                const __m128 b0 = lane (c0), b1 = lane (c1), b2 = lane (c2), a1 = lane (c3), a2 = lane (c4);
+                __m128 w0 = _mm_loadu_ps (wear[0]), w1 = _mm_loadu_ps (wear[1]), w2 = _mm_loadu_ps (wear[2]),
+                       w3 = _mm_loadu_ps (wear[3]);
+                for (int j = 0; j < length; ++j)
+                {
+                    __m128 point[4];
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const __m128i raw = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (track[k] + index[j] - 1));
+                        point[k] = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
+                    }
+                    _MM_TRANSPOSE4_PS (point[0], point[1], point[2], point[3]);
+                    const __m128 a = point[0], b = point[1], c = point[2], d = point[3];
+                    const __m128 t = lane (fraction[j]);
+                    __m128 x = _mm_add_ps (_mm_mul_ps (half, _mm_sub_ps (d, a)), _mm_mul_ps (oneHalf, _mm_sub_ps (b, c)));
+                    const __m128 second = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoHalf, b)), _mm_mul_ps (two, c)),
+                                                      _mm_mul_ps (half, d));
+                    x = _mm_add_ps (_mm_mul_ps (x, t), second);
+                    x = _mm_add_ps (_mm_mul_ps (x, t), _mm_mul_ps (half, _mm_sub_ps (c, a)));
+                    x = _mm_add_ps (_mm_mul_ps (x, t), b);
+
+                    const __m128 first = _mm_add_ps (_mm_mul_ps (b0, x), w0);
+                    w0 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, first)), w1);
+                    w1 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, first));
+                    const __m128 out = _mm_add_ps (_mm_mul_ps (b0, first), w2);
+                    w2 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, first), _mm_mul_ps (a1, out)), w3);
+                    w3 = _mm_sub_ps (_mm_mul_ps (b2, first), _mm_mul_ps (a2, out));
+                    _mm_storeu_ps (worn[j], out);
+                }
+                _mm_storeu_ps (wear[0], w0);
+                _mm_storeu_ps (wear[1], w1);
+                _mm_storeu_ps (wear[2], w2);
+                _mm_storeu_ps (wear[3], w3);
+            }
+            else
+#endif
+            {
+            float y[chunkSize][4];
             for (int k = 0; k < 4; ++k)
             {
                 if (inside)
@@ -499,6 +562,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
                     wear[3][k] = c2 * a - c4 * b;
                     worn[j][k] = b;
                 }
+            }
             }
         }
 
@@ -580,8 +644,8 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
 
             if (tape != nullptr && recordGain[k] > 0.0001f && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
             {
-                const auto first = std::max ((int64_t) 0, (int64_t) std::floor (prev) + 1);
-                const auto last = std::min ((int64_t) std::floor (pos), (int64_t) trackLength - 1);
+                const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
+                const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
                 for (int64_t m = first; m <= last; ++m)
                 {
                     const auto q = (float) (((double) m - prev) / (pos - prev));
