@@ -312,7 +312,8 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
     float cellLevel = dropoutLevel (levelCell, dropoutChance);
     double cellLow = 0.0, cellHigh = -1.0;
     const auto setCellBounds = [&] {
-        cellLow = (double) levelCell * 960.0 + 0.01;
+        // Positions before the start count as the first cell.
+        cellLow = levelCell == 0 ? -std::numeric_limits<double>::infinity() : (double) levelCell * 960.0 + 0.01;
         cellHigh = (double) (levelCell + 1) * 960.0 - 0.01;
     };
     setCellBounds();
@@ -480,13 +481,12 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
 
         if (! settled)
         {
-            // Reads whose four points all lie on the tape need no bounds checks.
-            const bool inside = allTracks && lowest >= 1 && highest + 2 < trackLength;
 #if STUDIO_TAPE_SSE
-            if (inside)
+            // Reads whose four points all lie on the tape need no bounds checks.
+            if (allTracks && lowest >= 1 && highest + 2 < trackLength)
             {
                 // The four tracks side by side, one per lane: the same operations in the same order
-                // as the plain reads and sections below.
+                // as readTrack and the sections below.
                 const auto lane = [] (float v) { return _mm_set1_ps (v); };
                 const __m128 scale = lane (sampleScale), half = lane (0.5f), oneHalf = lane (1.5f),
                              twoHalf = lane (2.5f), two = lane (2.0f);
@@ -525,44 +525,24 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
                 _mm_storeu_ps (wear[3], w3);
             }
             else
+#else
+            juce::ignoreUnused (allTracks, lowest, highest);
 #endif
             {
-            float y[chunkSize][4];
-            for (int k = 0; k < 4; ++k)
-            {
-                if (inside)
+                for (int j = 0; j < length; ++j)
                 {
-                    const int16_t* x = track[k];
-                    for (int j = 0; j < length; ++j)
+                    for (int k = 0; k < 4; ++k)
                     {
-                        const int16_t* p = x + index[j];
-                        const float t = fraction[j];
-                        const float a = p[-1] * sampleScale, b = p[0] * sampleScale, c = p[1] * sampleScale,
-                                    d = p[2] * sampleScale;
-                        y[j][k] = (((0.5f * (d - a) + 1.5f * (b - c)) * t + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * t
-                                   + 0.5f * (c - a)) * t + b;
+                        const float x = readTrack (track[k], index[j], fraction[j]);
+                        const float a = c0 * x + wear[0][k];
+                        wear[0][k] = c1 * x - c3 * a + wear[1][k];
+                        wear[1][k] = c2 * x - c4 * a;
+                        const float b = c0 * a + wear[2][k];
+                        wear[2][k] = c1 * a - c3 * b + wear[3][k];
+                        wear[3][k] = c2 * a - c4 * b;
+                        worn[j][k] = b;
                     }
                 }
-                else
-                {
-                    for (int j = 0; j < length; ++j)
-                        y[j][k] = readTrack (track[k], index[j], fraction[j]);
-                }
-            }
-            for (int j = 0; j < length; ++j)
-            {
-                for (int k = 0; k < 4; ++k)
-                {
-                    const float x = y[j][k];
-                    const float a = c0 * x + wear[0][k];
-                    wear[0][k] = c1 * x - c3 * a + wear[1][k];
-                    wear[1][k] = c2 * x - c4 * a;
-                    const float b = c0 * a + wear[2][k];
-                    wear[2][k] = c1 * a - c3 * b + wear[3][k];
-                    wear[3][k] = c2 * a - c4 * b;
-                    worn[j][k] = b;
-                }
-            }
             }
         }
 

@@ -2,6 +2,7 @@
 #include "TapeDeck.h"
 #include "Params.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Studio
@@ -114,25 +115,37 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
     const bool lowFlat = flat (lowCoeffs, lowState);
     const bool highFlat = flat (highCoeffs, highState);
 
-    // The strip's signal after trim and shelves goes into the bounce channel first; the second
-    // pass turns it into the fader's bounce signal while adding it into the mix.
-    for (int i = 0; i < numSamples; ++i)
+    // Each step runs over the whole block in turn: the trim, the meter, then the shelves on the
+    // bounce channel, which holds the strip's signal until the last step turns it into the fader's
+    // bounce signal while adding it into the mix.
+    if (passThrough && trimSettled)
     {
-        if (! trimSettled)
-            trimGain += (trimTarget - trimGain) * cg;
-        float s = signal[i];
-        if (passThrough)
-        {
-            s *= trimGain;
-            signal[i] = s;
-        }
-        vuEnvelope += (std::abs (s) - vuEnvelope) * k.meter;
-        if (! lowFlat)
-            s = TapeDeck::runSection (lowCoeffs, lowState, s);
-        if (! highFlat)
-            s = TapeDeck::runSection (highCoeffs, highState, s);
-        bounce[i] = s;
+        const float trim = trimGain;
+        for (int i = 0; i < numSamples; ++i)
+            signal[i] *= trim;
     }
+    else if (! trimSettled)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            trimGain += (trimTarget - trimGain) * cg;
+            if (passThrough)
+                signal[i] *= trimGain;
+        }
+    }
+
+    float vu = vuEnvelope;
+    for (int i = 0; i < numSamples; ++i)
+        vu += (std::abs (signal[i]) - vu) * k.meter;
+    vuEnvelope = vu;
+
+    std::copy (signal, signal + numSamples, bounce);
+    if (! lowFlat)
+        for (int i = 0; i < numSamples; ++i)
+            bounce[i] = TapeDeck::runSection (lowCoeffs, lowState, bounce[i]);
+    if (! highFlat)
+        for (int i = 0; i < numSamples; ++i)
+            bounce[i] = TapeDeck::runSection (highCoeffs, highState, bounce[i]);
 
     if (gainsSettled)
     {
