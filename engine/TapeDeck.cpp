@@ -120,7 +120,9 @@ float readTrack (const int16_t* x, int64_t n, float t) noexcept
 // series near zero where (1 - e) / (1 + e) would cancel.
 float saturationTanh (float x) noexcept
 {
-    const double a = std::min (std::abs ((double) x), 20.0);
+    const double a = std::abs ((double) x);
+    if (! (a < 20.0))
+        return std::isnan (x) ? x : std::copysign (1.0f, x); // tanh (20) is 1 in float
     double t;
     if (a < 0.03)
     {
