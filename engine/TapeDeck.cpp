@@ -334,6 +334,36 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         hissMemory[k] = hissState[k];
     }
 
+    // Wow and flutter run in every state, so their draws and phases never depend on the transport.
+    const auto advanceWobble = [&] {
+        wowPhaseA += wowStepA;
+        if (wowPhaseA >= 1.0)
+        {
+            wowPhaseA -= 1.0;
+            wowTarget = ((double) nextNoise() * 0.5 + 0.5) * 0.8 + 0.6;
+        }
+        wowPhaseB += wowStepB;
+        if (wowPhaseB >= 1.0)
+            wowPhaseB -= 1.0;
+        flutterPhase += flutterStep;
+        if (flutterPhase >= 1.0)
+            flutterPhase -= 1.0;
+        flutterNoise += (3.0f * nextNoise() - flutterNoise) * cFlutter;
+        wowDepth += (wowTarget - wowDepth) * wowDepthStep;
+    };
+
+    // White noise minus its 800 Hz low-passed part, per track in track order.
+    const auto drawHiss = [&] (float* out) {
+        float r[4];
+        for (int k = 0; k < 4; ++k)
+            r[k] = nextNoise();
+        for (int k = 0; k < 4; ++k)
+        {
+            hissMemory[k] += (r[k] - hissMemory[k]) * cHiss;
+            out[k] = (r[k] - hissMemory[k]) * hissScale;
+        }
+    };
+
     // The block runs in chunks: first the motion, the gate and the noise of every sample of the
     // chunk (a serial recurrence), then the four tracks' reads and filters, then the mix.
     constexpr int chunkSize = 64;
@@ -347,7 +377,51 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         bool moved = false;
         int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
 
-        for (int j = 0; j < length; ++j)
+        // A tape at rest stays where it is for the whole chunk, as commands arrive only between
+        // blocks: stopped, or paused, with its speed run down below a tenth of nominal speed (the
+        // heads are off) and too small to move the position, clear of the end. Its speed then only
+        // eases on toward zero, and the rest of the motion changes nothing.
+        const bool resting = transport == stopped || ((transport == playing || transport == recording) && paused);
+        const bool atRest = resting && position < tapeEnd && std::abs (speed) <= 0.1 * tapeStep
+                            && (speed == 0.0
+                                || (position > 0.0 && position + 2.0 * std::abs (speed) == position
+                                    && ! (wobbleHeard && transport != stopped)));
+        if (atRest)
+        {
+            if (! (position >= cellLow && position < cellHigh))
+            {
+                const auto cell = cellAt (position);
+                if (cell != levelCell)
+                {
+                    levelCell = cell;
+                    cellLevel = dropoutLevel (cell, dropoutChance);
+                }
+                setCellBounds();
+            }
+            const auto n = (int64_t) position;
+            lowest = highest = n;
+            std::fill (blockPositions.begin() + start, blockPositions.begin() + start + length, position);
+            std::fill (index, index + length, n);
+            std::fill (fraction, fraction + length, (float) (position - (double) n));
+
+            // Once the head gate and the dropout gain have settled, neither moves again.
+            const bool gateSettled = headContact + (0.0f - headContact) * cContact == headContact
+                                     && dropoutGain + (cellLevel - dropoutGain) * cDropout == dropoutGain;
+            for (int j = 0; j < length; ++j)
+            {
+                speed += cFast * (0.0 - speed);
+                blockSpeeds[(size_t) (start + j)] = speed;
+                advanceWobble();
+                if (! gateSettled)
+                {
+                    headContact += (0.0f - headContact) * cContact;
+                    dropoutGain += (cellLevel - dropoutGain) * cDropout;
+                }
+                gate[j] = headContact * dropoutGain;
+                drawHiss (hiss[j]);
+            }
+        }
+        else for (int j = 0; j < length; ++j)
         {
             const int state = transport;
 
@@ -363,21 +437,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
             const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? cSlow : cFast;
             speed += coefficient * (target - speed);
 
-            // Wow and flutter run in every state, so their draws and phases never depend on the transport.
-            wowPhaseA += wowStepA;
-            if (wowPhaseA >= 1.0)
-            {
-                wowPhaseA -= 1.0;
-                wowTarget = ((double) nextNoise() * 0.5 + 0.5) * 0.8 + 0.6;
-            }
-            wowPhaseB += wowStepB;
-            if (wowPhaseB >= 1.0)
-                wowPhaseB -= 1.0;
-            flutterPhase += flutterStep;
-            if (flutterPhase >= 1.0)
-                flutterPhase -= 1.0;
-            flutterNoise += (3.0f * nextNoise() - flutterNoise) * cFlutter;
-            wowDepth += (wowTarget - wowDepth) * wowDepthStep;
+            advanceWobble();
 
             double v = speed;
             if (wobbleHeard)
@@ -445,15 +505,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
             highest = std::max (highest, n);
             fraction[j] = (float) (position - (double) n);
 
-            // White noise minus its 800 Hz low-passed part, per track in track order.
-            float r[4];
-            for (int k = 0; k < 4; ++k)
-                r[k] = nextNoise();
-            for (int k = 0; k < 4; ++k)
-            {
-                hissMemory[k] += (r[k] - hissMemory[k]) * cHiss;
-                hiss[j][k] = (r[k] - hissMemory[k]) * hissScale;
-            }
+            drawHiss (hiss[j]);
         }
 
         // Reads and head wear. A tape standing still feeds the filters a constant; once they have
