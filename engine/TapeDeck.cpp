@@ -405,8 +405,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
             std::fill (fraction, fraction + length, (float) (position - (double) n));
 
             // Once the head gate and the dropout gain have settled, neither moves again.
-            const bool gateSettled = headContact + (0.0f - headContact) * cContact == headContact
-                                     && dropoutGain + (cellLevel - dropoutGain) * cDropout == dropoutGain;
+            const bool gateSettled = settled (headContact, 0.0f, cContact) && settled (dropoutGain, cellLevel, cDropout);
             for (int j = 0; j < length; ++j)
             {
                 speed += cFast * (0.0 - speed);

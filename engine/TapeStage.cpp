@@ -145,8 +145,8 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     const float synthTarget = synthTaken ? 0.0f : 1.0f;
     const float drumTarget = drumsTaken ? 0.0f : 1.0f;
     // Once both live gains have settled (a step no longer moves them) the block needs no smoothing.
-    const auto settled = [&k] (float gain, float target) { return gain + (target - gain) * k.gain == gain; };
-    if (settled (liveSynthGain, synthTarget) && settled (liveDrumGain, drumTarget))
+    using Studio::TapeDeck;
+    if (TapeDeck::settled (liveSynthGain, synthTarget, k.gain) && TapeDeck::settled (liveDrumGain, drumTarget, k.gain))
     {
         const float synthMonitor = liveSynthGain * monitorLevel;
         const float drumMonitor = liveDrumGain * monitorLevel;

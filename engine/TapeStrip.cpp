@@ -106,7 +106,7 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
     // a shelf at 0 dB with silent memory passes the signal unchanged and keeps its memory silent:
     // both are left out of the per-sample work then.
     const float cg = k.gain;
-    const auto settled = [cg] (float value, float target) { return value + (target - value) * cg == value; };
+    const auto settled = [cg] (float value, float target) { return TapeDeck::settled (value, target, cg); };
     const auto flat = [] (const float* c, const float* state) {
         return c[0] == 1.0f && c[1] == c[3] && c[2] == c[4] && state[0] == 0.0f && state[1] == 0.0f;
     };
