@@ -23,6 +23,22 @@ constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
                                                       { 0.0373, 0.84f, 0.37f },
                                                       { 0.0439, 0.82f, 0.43f } } };
 
+// tanh (x) to within 4e-7 for every x (float tanh itself is 1e-7 off): an odd 13/6 rational fit,
+// held at +-7.905 where it reaches 1 in float. The send's saturation runs it every sample.
+float saturate (float x)
+{
+    x = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    const float y = x * x;
+    const float num = x * (4.89352455891786e-03f
+                           + y * (6.37261928875436e-04f
+                                  + y * (1.48572235717979e-05f
+                                         + y * (5.12229709037114e-08f
+                                                + y * (-8.60467152213735e-11f
+                                                       + y * (2.00018790482477e-13f + y * -2.76076847742355e-16f))))));
+    const float den = 4.89352518554385e-03f + y * (2.26843463243900e-03f + y * (1.18534705686654e-04f + y * 1.19825839466702e-06f));
+    return num / den;
+}
+
 float unit (float v) { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
 
 // One-pole coefficient for a cutoff, held to 0.45 x the rate.
@@ -104,12 +120,12 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
         // High-passed send, saturated by the dwell drive and levelled again after.
         const float x = send[i];
         inputLp += (x - inputLp) * aIn;
-        float t = std::tanh ((x - inputLp) * drive) * postGain;
+        float t = saturate ((x - inputLp) * drive) * postGain;
 
         if (shake > 0.00001f || thump > 0.00001f)
         {
             const float noise = nextNoise();
-            t += std::tanh (std::sin (twoPi * thumpPhase) * thump + noise * shake);
+            t += saturate ((float) sine (twoPi * thumpPhase) * thump + noise * shake);
             shake *= shakeDecay;
             thump *= thumpDecay;
             thumpPhase += thumpStep;
@@ -135,7 +151,7 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
             if (++spring.writeIndex >= (int) spring.delayLine.size())
                 spring.writeIndex = 0;
 
-            const float wobble = std::sin (twoPi * spring.lfoPhase);
+            const float wobble = (float) sine (twoPi * spring.lfoPhase);
             spring.lfoPhase += spring.lfoRate / sr;
             if (spring.lfoPhase >= 1.0f)
                 spring.lfoPhase -= 1.0f;
