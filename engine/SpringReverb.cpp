@@ -27,7 +27,7 @@ constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
 // held at +-7.905 where it reaches 1 in float. The send's saturation runs it every sample.
 float saturate (float x)
 {
-    x = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    x = std::min (std::max (x, -7.90531110763549805f), 7.90531110763549805f);
     const float y = x * x;
     const float num = x * (4.89352455891786e-03f
                            + y * (6.37261928875436e-04f
@@ -115,64 +115,101 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     const float wetGain = 1.6f * mix * mix;
     const float wobbleDepth = 0.00015f * sr;
 
-    for (int i = 0; i < n; ++i)
+    std::array<float, numSprings> lfoIncrements;
+    for (size_t j = 0; j < springs.size(); ++j)
+        lfoIncrements[j] = springs[j].lfoRate / sr;
+
+    for (int start = 0; start < n; start += chunkSize)
     {
-        // High-passed send, saturated by the dwell drive and levelled again after.
-        const float x = send[i];
-        inputLp += (x - inputLp) * aIn;
-        float t = saturate ((x - inputLp) * drive) * postGain;
+        const int m = std::min (chunkSize, n - start);
+
+        // The high-passed send for the chunk, then its saturation by the dwell drive, levelled again
+        // after, in a loop of its own, free of the filter's recurrence.
+        std::array<float, chunkSize> driven;
+        for (int k = 0; k < m; ++k)
+        {
+            const float x = send[start + k];
+            inputLp += (x - inputLp) * aIn;
+            driven[(size_t) k] = (x - inputLp) * drive;
+        }
+        std::array<float, chunkSize> t;
+        for (int k = 0; k < m; ++k)
+            t[(size_t) k] = saturate (driven[(size_t) k]) * postGain;
 
         if (shake > 0.00001f || thump > 0.00001f)
         {
-            const float noise = nextNoise();
-            t += saturate ((float) sine (twoPi * thumpPhase) * thump + noise * shake);
-            shake *= shakeDecay;
-            thump *= thumpDecay;
-            thumpPhase += thumpStep;
-            if (thumpPhase >= 1.0f)
-                thumpPhase -= 1.0f;
+            for (int k = 0; k < m && (shake > 0.00001f || thump > 0.00001f); ++k)
+            {
+                const float noise = nextNoise();
+                t[(size_t) k] += saturate ((float) sine (twoPi * thumpPhase) * thump + noise * shake);
+                shake *= shakeDecay;
+                thump *= thumpDecay;
+                thumpPhase += thumpStep;
+                if (thumpPhase >= 1.0f)
+                    thumpPhase -= 1.0f;
+            }
         }
 
-        float out[3];
+        // Each spring's wobbling delay time for the chunk: the phase ramp, then its sine.
+        std::array<std::array<float, chunkSize>, numSprings> delays;
         for (size_t j = 0; j < springs.size(); ++j)
         {
             auto& spring = springs[j];
-            float s = spring.damped * spring.feedback + 0.5f * t;
-            for (auto& section : spring.allpass)
+            std::array<float, chunkSize> phases;
+            for (int k = 0; k < m; ++k)
             {
-                float& slot = section[(size_t) allpassIndex];
-                const float m = slot;
-                const float w = s + 0.62f * m;
-                slot = w;
-                s = m - 0.62f * w;
+                phases[(size_t) k] = spring.lfoPhase;
+                spring.lfoPhase += lfoIncrements[j];
+                if (spring.lfoPhase >= 1.0f)
+                    spring.lfoPhase -= 1.0f;
+            }
+            for (int k = 0; k < m; ++k)
+                delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPi * phases[(size_t) k]);
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            // The springs' dispersion chains are independent: running them section by section side by
+            // side lets the three dependency chains overlap.
+            std::array<float, numSprings> s;
+            for (size_t j = 0; j < springs.size(); ++j)
+                s[j] = springs[j].damped * springs[j].feedback + 0.5f * t[(size_t) k];
+            for (size_t section = 0; section < (size_t) numSections; ++section)
+                for (size_t j = 0; j < springs.size(); ++j)
+                {
+                    float& slot = springs[j].allpass[section][(size_t) allpassIndex];
+                    const float mem = slot;
+                    const float w = s[j] + 0.62f * mem;
+                    slot = w;
+                    s[j] = mem - 0.62f * w;
+                }
+            if (++allpassIndex >= allpassLength)
+                allpassIndex = 0;
+
+            float out[numSprings];
+            for (size_t j = 0; j < springs.size(); ++j)
+            {
+                auto& spring = springs[j];
+                spring.delayLine[(size_t) spring.writeIndex] = s[j];
+                if (++spring.writeIndex >= (int) spring.delayLine.size())
+                    spring.writeIndex = 0;
+
+                // The wet signal takes the undamped output; only the fed-back signal is damped.
+                out[j] = readDelay (spring.delayLine, spring.writeIndex, delays[j][(size_t) k]);
+                spring.damped += (out[j] - spring.damped) * aDamp;
             }
 
-            spring.delayLine[(size_t) spring.writeIndex] = s;
-            if (++spring.writeIndex >= (int) spring.delayLine.size())
-                spring.writeIndex = 0;
-
-            const float wobble = (float) sine (twoPi * spring.lfoPhase);
-            spring.lfoPhase += spring.lfoRate / sr;
-            if (spring.lfoPhase >= 1.0f)
-                spring.lfoPhase -= 1.0f;
-
-            // The wet signal takes the undamped output; only the fed-back signal is damped.
-            out[j] = readDelay (spring.delayLine, spring.writeIndex, spring.delaySamples + wobbleDepth * wobble);
-            spring.damped += (out[j] - spring.damped) * aDamp;
+            const float pre[2] = { (0.5f * out[1] + out[0]) * 0.6f, (0.5f * out[1] + out[2]) * 0.6f };
+            float wetOut[2];
+            for (size_t side = 0; side < 2; ++side)
+            {
+                toneLp[side] += (pre[side] - toneLp[side]) * aTone;
+                lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
+                wetOut[side] = toneLp[side] - lowCutLp[side];
+            }
+            left[start + k] += wetOut[0] * wetGain;
+            right[start + k] += wetOut[1] * wetGain;
         }
-        if (++allpassIndex >= allpassLength)
-            allpassIndex = 0;
-
-        const float pre[2] = { (0.5f * out[1] + out[0]) * 0.6f, (0.5f * out[1] + out[2]) * 0.6f };
-        float wetOut[2];
-        for (size_t side = 0; side < 2; ++side)
-        {
-            toneLp[side] += (pre[side] - toneLp[side]) * aTone;
-            lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
-            wetOut[side] = toneLp[side] - lowCutLp[side];
-        }
-        left[i] += wetOut[0] * wetGain;
-        right[i] += wetOut[1] * wetGain;
     }
 }
 } // namespace Studio

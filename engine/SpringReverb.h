@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,12 @@ public:
     std::atomic<float> kick { 0.0f };
 
 private:
+    static constexpr std::size_t numSprings = 3;
     static constexpr int numSections = 18;
     static constexpr int maxAllpassLength = 8;
+    // The send's saturation and the springs' wobbling delay times are worked out for up to this many
+    // samples at a time, in loops the compiler can vectorize.
+    static constexpr int chunkSize = 64;
 
     struct Spring
     {
@@ -46,7 +51,7 @@ private:
     float nextNoise();
 
     double sampleRate = 48000.0;
-    std::array<Spring, 3> springs;
+    std::array<Spring, numSprings> springs;
     int allpassLength = 6;
     int allpassIndex = 0; // shared by every all-pass, so each section costs one read and one write
     float shake = 0.0f;
