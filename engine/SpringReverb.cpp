@@ -170,19 +170,29 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
         for (int k = 0; k < m; ++k)
         {
             // The springs' dispersion chains are independent: running them section by section side by
-            // side lets the three dependency chains overlap.
-            std::array<float, numSprings> s;
-            for (size_t j = 0; j < springs.size(); ++j)
-                s[j] = springs[j].damped * springs[j].feedback + 0.5f * t[(size_t) k];
+            // side, in registers, lets the three dependency chains overlap.
+            const auto disperse = [] (float in, float& slot)
+            {
+                // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
+                const float mem = slot;
+                slot = in + 0.62f * mem;
+                return (1.0f - 0.62f * 0.62f) * mem - 0.62f * in;
+            };
+            static_assert (numSprings == 3);
+            const auto index = (size_t) allpassIndex;
+            auto& allpass0 = springs[0].allpass;
+            auto& allpass1 = springs[1].allpass;
+            auto& allpass2 = springs[2].allpass;
+            float s0 = springs[0].damped * springs[0].feedback + 0.5f * t[(size_t) k];
+            float s1 = springs[1].damped * springs[1].feedback + 0.5f * t[(size_t) k];
+            float s2 = springs[2].damped * springs[2].feedback + 0.5f * t[(size_t) k];
             for (size_t section = 0; section < (size_t) numSections; ++section)
-                for (size_t j = 0; j < springs.size(); ++j)
-                {
-                    float& slot = springs[j].allpass[section][(size_t) allpassIndex];
-                    const float mem = slot;
-                    const float w = s[j] + 0.62f * mem;
-                    slot = w;
-                    s[j] = mem - 0.62f * w;
-                }
+            {
+                s0 = disperse (s0, allpass0[section][index]);
+                s1 = disperse (s1, allpass1[section][index]);
+                s2 = disperse (s2, allpass2[section][index]);
+            }
+            const float s[numSprings] = { s0, s1, s2 };
             if (++allpassIndex >= allpassLength)
                 allpassIndex = 0;
 
