@@ -2,6 +2,8 @@
 
 #include "ChorusPhaser.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,10 @@ namespace Studio
 namespace
 {
 constexpr float twoPi = 6.28318530718f;
+
+// One vector holds the dispersion state of the three springs and a silent fourth lane.
+using Lanes = juce::dsp::SIMDRegister<float>;
+static_assert (Lanes::SIMDNumElements == 4, "the dispersion memories are laid out for four lanes");
 
 struct SpringModel
 {
@@ -59,7 +65,6 @@ void SpringReverb::prepare (double newSampleRate)
         spring.delaySamples = (float) springModels[j].delaySeconds * sr;
         spring.delayLine.assign ((size_t) ((int) (spring.delaySamples + 0.002f * sr) + 12), 0.0f);
         spring.writeIndex = 0;
-        spring.allpass = {};
         spring.feedback = springModels[j].feedback;
         spring.damped = 0.0f;
         spring.lfoPhase = 0.0f;
@@ -67,6 +72,7 @@ void SpringReverb::prepare (double newSampleRate)
     }
 
     allpassLength = (int) std::clamp (std::lround (sampleRate / 8600.0), 2L, (long) maxAllpassLength);
+    allpass = {};
     allpassIndex = 0;
     shake = 0.0f;
     thumpPhase = 0.0f;
@@ -169,30 +175,21 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
 
         for (int k = 0; k < m; ++k)
         {
-            // The springs' dispersion chains are independent: running them section by section side by
-            // side, in registers, lets the three dependency chains overlap.
-            const auto disperse = [] (float in, float& slot)
+            // The springs' dispersion chains run side by side, a section of all three at once:
+            // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
+            alignas (16) std::array<float, 4> s { springs[0].damped * springs[0].feedback + 0.5f * t[(size_t) k],
+                                                  springs[1].damped * springs[1].feedback + 0.5f * t[(size_t) k],
+                                                  springs[2].damped * springs[2].feedback + 0.5f * t[(size_t) k],
+                                                  0.0f };
+            auto chain = Lanes::fromRawArray (s.data());
+            for (auto& section : allpass)
             {
-                // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
-                const float mem = slot;
-                slot = in + 0.62f * mem;
-                return (1.0f - 0.62f * 0.62f) * mem - 0.62f * in;
-            };
-            static_assert (numSprings == 3);
-            const auto index = (size_t) allpassIndex;
-            auto& allpass0 = springs[0].allpass;
-            auto& allpass1 = springs[1].allpass;
-            auto& allpass2 = springs[2].allpass;
-            float s0 = springs[0].damped * springs[0].feedback + 0.5f * t[(size_t) k];
-            float s1 = springs[1].damped * springs[1].feedback + 0.5f * t[(size_t) k];
-            float s2 = springs[2].damped * springs[2].feedback + 0.5f * t[(size_t) k];
-            for (size_t section = 0; section < (size_t) numSections; ++section)
-            {
-                s0 = disperse (s0, allpass0[section][index]);
-                s1 = disperse (s1, allpass1[section][index]);
-                s2 = disperse (s2, allpass2[section][index]);
+                float* slots = section[(size_t) allpassIndex].data();
+                const auto mem = Lanes::fromRawArray (slots);
+                (chain + mem * 0.62f).copyToRawArray (slots);
+                chain = mem * (1.0f - 0.62f * 0.62f) - chain * 0.62f;
             }
-            const float s[numSprings] = { s0, s1, s2 };
+            chain.copyToRawArray (s.data());
             if (++allpassIndex >= allpassLength)
                 allpassIndex = 0;
 

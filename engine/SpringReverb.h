@@ -38,8 +38,6 @@ private:
     {
         std::vector<float> delayLine;
         int writeIndex = 0;
-        // Delay memories of the dispersion all-passes; the first allpassLength slots of each are used.
-        std::array<std::array<float, maxAllpassLength>, numSections> allpass {};
         float delaySamples = 0.0f;
         float feedback = 0.0f;
         float damped = 0.0f; // low-passed delay output, fed back
@@ -52,6 +50,10 @@ private:
 
     double sampleRate = 48000.0;
     std::array<Spring, numSprings> springs;
+    // Delay memories of the dispersion all-passes, [section][slot][spring]; the first allpassLength
+    // slots of each are used. The springs sit side by side (the fourth lane stays silent), so one
+    // vector operation runs a section of all three.
+    alignas (16) std::array<std::array<std::array<float, 4>, maxAllpassLength>, numSections> allpass {};
     int allpassLength = 6;
     int allpassIndex = 0; // shared by every all-pass, so each section costs one read and one write
     float shake = 0.0f;
