@@ -35,9 +35,9 @@ inline float readDelay (const std::vector<float>& line, int writeIndex, float de
 }
 
 // std::sin of a float angle (|angle| below 1e9) in double, without a library call: the LFOs take the
-// sine of their float phase ramp every sample. Rounded to float it is the correctly rounded sine,
-// bar a rare last-bit tie, so the LFOs move as they did with the library's sine. It has no
-// branches and no comparisons, so loops over a block of phases vectorize.
+// sine of their float phase ramp every sample. Rounded to float it is the correctly rounded sine
+// (the library's float sine is within one last bit of that), so the LFOs move as they did. It has
+// no branches and no comparisons, so loops over a block of phases vectorize.
 inline double sine (float radians)
 {
     // In cycles, less the nearest whole cycle: q in -0.5..0.5, exactly. Then

@@ -16,6 +16,7 @@ constexpr float twoPi = 6.28318530718f;
 // One vector holds the dispersion state of the three springs and a silent fourth lane.
 using Lanes = juce::dsp::SIMDRegister<float>;
 static_assert (Lanes::SIMDNumElements == 4, "the dispersion memories are laid out for four lanes");
+static_assert (SpringReverb::numSprings == 3, "the sample loop fills the lanes spring by spring");
 
 struct SpringModel
 {

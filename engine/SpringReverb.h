@@ -14,6 +14,8 @@ namespace Studio
 class SpringReverb
 {
 public:
+    static constexpr std::size_t numSprings = 3;
+
     // Sizes the delay lines for the rate and clears all audio state. A pending kick and the noise
     // sequence survive.
     void prepare (double newSampleRate);
@@ -27,7 +29,6 @@ public:
     std::atomic<float> kick { 0.0f };
 
 private:
-    static constexpr std::size_t numSprings = 3;
     static constexpr int numSections = 18;
     static constexpr int maxAllpassLength = 8;
     // The send's saturation and the springs' wobbling delay times are worked out for up to this many
