@@ -1,4 +1,5 @@
 #include "ChorusPhaser.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -34,31 +34,6 @@ inline float readDelay (const std::vector<float>& line, int writeIndex, float de
     return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * frac;
 }
 
-// std::sin of a float angle (|angle| below 1e9) in double, without a library call: the LFOs take the
-// sine of their float phase ramp every sample. Rounded to float it is the correctly rounded sine
-// (the library's float sine is within one last bit of that), so the LFOs move as they did. It has
-// no branches and no comparisons, so loops over a block of phases vectorize.
-inline double sine (float radians)
-{
-    // In cycles, less the nearest whole cycle: q in -0.5..0.5, exactly. Then
-    // sin (2 pi q) = sign (q) cos (2 pi u) with u = 1/4 - |q| in -0.25..0.25.
-    const double cycles = (double) radians * 0.15915494309189535;
-    const double q = cycles - (double) (int) (cycles + std::copysign (0.5, cycles));
-    const double u = 0.25 - std::abs (q);
-
-    // Taylor series of cos (2 pi u) up to u^16: the rest is below 1e-12 at a quarter cycle.
-    const double y = u * u;
-    const double c = 1.0
-                     + y * (-19.739208802178716
-                            + y * (64.939394022668282
-                                   + y * (-85.456817206693714
-                                          + y * (60.244641371876639
-                                                 + y * (-26.426256783374388
-                                                        + y * (7.9035363713184648
-                                                               + y * (-1.7143907110886711 + y * 0.28200596845579101)))))));
-    return std::copysign (c, q);
-}
-
 // The YB-1 pedal: a stereo chorus and a stereo phaser sharing one LFO, on the synthesizer only.
 // It runs in every block, on or off: the switches only steer two 12 ms crossfades (dry to effect,
 // chorus to phaser), so switching never clicks and the delay line and LFO keep running.

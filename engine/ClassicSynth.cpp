@@ -1,4 +1,5 @@
 #include "ClassicSynth.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,48 +110,7 @@ float runStage (FilterStage& f, float x, bool high)
     return high ? x - f.k * band - low : low;
 }
 
-// tanh as a rational function, within 3e-7 of std::tanh everywhere (a few float steps near 1) and
-// far cheaper: the chain runs four per sample, one after another. The polynomials are evaluated in
-// pairs (Estrin's scheme) rather than term by term, which shortens that chain. Beyond +-7.9988 it
-// holds the end value 1 - 1.8e-7.
-float fastTanh (float x)
-{
-    const float c = std::clamp (x, -7.99881172180175781f, 7.99881172180175781f);
-    const float c2 = c * c;
-    const float c4 = c2 * c2;
-    const float c8 = c4 * c4;
-    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * c2;
-    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * c2;
-    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * c2;
-    const float p = (p01 + c4 * p23) + c8 * (p45 - 2.76076847742355e-16f * c4);
-    const float q01 = 4.89352518554385e-03f + 2.26843463243900e-03f * c2;
-    const float q23 = 1.18534705686654e-04f + 1.19825839466702e-06f * c2;
-    const float q = q01 + c4 * q23;
-    return c * p / q;
-}
-
-float saturate (float x) { return 2.0f * fastTanh (x * 0.5f); }
-
-// sin (2 pi p) for a phase in turns, within 5e-14 of std::sin: the phase is folded onto a quarter turn
-// and the Taylor series runs to the 17th power.
-double sinTurns (double p)
-{
-    double r = p - (double) (std::int64_t) p; // the phases stay within 0..1, far inside the range
-    r = r >= 0.5 ? r - 1.0 : (r < -0.5 ? r + 1.0 : r);
-    r = r > 0.25 ? 0.5 - r : (r < -0.25 ? -0.5 - r : r);
-    const double x = r * twoPi;
-    const double x2 = x * x;
-    double s = 1.0 / 355687428096000.0;
-    s = s * x2 - 1.0 / 1307674368000.0;
-    s = s * x2 + 1.0 / 6227020800.0;
-    s = s * x2 - 1.0 / 39916800.0;
-    s = s * x2 + 1.0 / 362880.0;
-    s = s * x2 - 1.0 / 5040.0;
-    s = s * x2 + 1.0 / 120.0;
-    s = s * x2 - 1.0 / 6.0;
-    s = s * x2 + 1.0;
-    return s * x;
-}
+float saturate (float x) { return 2.0f * Studio::fastTanh (x * 0.5f); }
 
 // Per-sample phase increment of a pitch in octaves; kept below 0.45 so the oscillators never alias
 // past the band edge.
@@ -347,7 +307,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
 
         noteTime += dt;
         const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
-        const double v = sinTurns (vibPhase);
+        const double v = Studio::sineTurns (vibPhase);
         vibPhase += vibStep;
         if (vibPhase >= 1.0 || vibPhase < 0.0)
             vibPhase -= std::floor (vibPhase);
@@ -372,7 +332,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
         double o;
         if (sine)
         {
-            o = sinTurns (p);
+            o = Studio::sineTurns (p);
         }
         else if (pulse)
         {

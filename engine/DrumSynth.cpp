@@ -1,4 +1,5 @@
 #include "DrumSynth.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <array>
@@ -12,80 +13,9 @@ namespace
 {
 constexpr float twoPi = 6.2831855f;
 
-// Single-precision sin and tanh evaluated in double precision without library calls: their results
-// are the correctly rounded float in all but rare halfway cases (the library's float versions are
-// off by one step far more often), and they cost a fraction of a call.
-double roundToInteger (double x)
-{
-    // Adding and removing 1.5 * 2^52 rounds to the nearest integer (ties to even) for |x| < 2^51.
-    constexpr double shifter = 6755399441055744.0;
-    return (x + shifter) - shifter;
-}
-
-double expDouble (double x) // within 2e-16 relative for -700 <= x <= 700
-{
-    // Rounding by adding 1.5 * 2^52 leaves k in the low bits, where the scale 2^k is built from.
-    constexpr double shifter = 6755399441055744.0;
-    const double shifted = x * 1.4426950408889634 + shifter;
-    std::uint64_t bits;
-    std::memcpy (&bits, &shifted, sizeof bits);
-    const double k = shifted - shifter;
-    const double r = (x - k * 0.6931471803691238) - k * 1.9082149292705877e-10; // |r| <= 0.35
-    double p = 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    const std::uint64_t scaleBits = (bits + 1023u) << 52;
-    double scale;
-    std::memcpy (&scale, &scaleBits, sizeof scale);
-    return p * scale;
-}
-
-float sinOf (float x)
-{
-    constexpr double twoPiHi = 6.283185307179586;
-    constexpr double twoPiLo = 2.4492935982947064e-16;
-    constexpr double halfPi = 1.5707963267948966;
-    constexpr double pi = 3.141592653589793;
-    if (! (std::abs (x) < 1.0e6f)) // far outside any slot's phase; also NaN and infinities
-        return std::sin (x);
-    const double xd = x;
-    const double k = roundToInteger (xd * 0.15915494309189535);
-    double r = (xd - k * twoPiHi) - k * twoPiLo; // -pi..pi
-    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
-    const double r2 = r * r;
-    double s = 1.0 / 355687428096000.0;
-    s = s * r2 - 1.0 / 1307674368000.0;
-    s = s * r2 + 1.0 / 6227020800.0;
-    s = s * r2 - 1.0 / 39916800.0;
-    s = s * r2 + 1.0 / 362880.0;
-    s = s * r2 - 1.0 / 5040.0;
-    s = s * r2 + 1.0 / 120.0;
-    s = s * r2 - 1.0 / 6.0;
-    s = s * r2 + 1.0;
-    return (float) (s * r);
-}
-
-float tanhOf (float x)
-{
-    const double xd = std::clamp ((double) x, -20.0, 20.0);
-    const double ax = std::abs (xd);
-    if (ax < 0.004)
-    {
-        const double x2 = xd * xd;
-        return (float) (xd * (1.0 + x2 * (-1.0 / 3.0 + x2 * (2.0 / 15.0 + x2 * (-17.0 / 315.0)))));
-    }
-    const double e = expDouble (2.0 * xd);
-    return (float) ((e - 1.0) / (e + 1.0));
-}
+// The correctly rounded float sine, in all but rare halfway cases (the library's float sine is off by
+// one step far more often).
+float sinOf (float x) { return (float) Studio::sine (x); }
 
 // A runaway decay value must not ask for minutes of audio; no factory slot comes near this.
 constexpr double maxSeconds = 30.0;
@@ -311,7 +241,7 @@ std::vector<float> renderSlot (int slot, float tune, float decay, float noise, s
                 const float f = tune * 120.0f * drop.next() + tune * 48.0f;
                 const float s = phase.next (f);
                 const float u = rng.next();
-                y[(size_t) i] = tanhOf (1.6f * (s * body.next() + u * 0.35f * noise * thump.next()));
+                y[(size_t) i] = Studio::preciseTanh (1.6f * (s * body.next() + u * 0.35f * noise * thump.next()));
             }
             return y;
         }

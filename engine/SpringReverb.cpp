@@ -1,4 +1,5 @@
 #include "SpringReverb.h"
+#include "DspMath.h"
 
 #include "ChorusPhaser.h"
 
@@ -29,22 +30,6 @@ struct SpringModel
 constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
                                                       { 0.0373, 0.84f, 0.37f },
                                                       { 0.0439, 0.82f, 0.43f } } };
-
-// tanh (x) to within 4e-7 for every x (float tanh itself is 1e-7 off): an odd 13/6 rational fit,
-// held at +-7.905 where it reaches 1 in float. The send's saturation runs it every sample.
-float saturate (float x)
-{
-    x = std::min (std::max (x, -7.90531110763549805f), 7.90531110763549805f);
-    const float y = x * x;
-    const float num = x * (4.89352455891786e-03f
-                           + y * (6.37261928875436e-04f
-                                  + y * (1.48572235717979e-05f
-                                         + y * (5.12229709037114e-08f
-                                                + y * (-8.60467152213735e-11f
-                                                       + y * (2.00018790482477e-13f + y * -2.76076847742355e-16f))))));
-    const float den = 4.89352518554385e-03f + y * (2.26843463243900e-03f + y * (1.18534705686654e-04f + y * 1.19825839466702e-06f));
-    return num / den;
-}
 
 float unit (float v) { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
 
@@ -141,14 +126,14 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
         }
         std::array<float, chunkSize> t;
         for (int k = 0; k < m; ++k)
-            t[(size_t) k] = saturate (driven[(size_t) k]) * postGain;
+            t[(size_t) k] = Studio::fastTanh (driven[(size_t) k]) * postGain;
 
         if (shake > 0.00001f || thump > 0.00001f)
         {
             for (int k = 0; k < m && (shake > 0.00001f || thump > 0.00001f); ++k)
             {
                 const float noise = nextNoise();
-                t[(size_t) k] += saturate ((float) sine (twoPi * thumpPhase) * thump + noise * shake);
+                t[(size_t) k] += Studio::fastTanh ((float) sine (twoPi * thumpPhase) * thump + noise * shake);
                 shake *= shakeDecay;
                 thump *= thumpDecay;
                 thumpPhase += thumpStep;

@@ -1,4 +1,5 @@
 #include "TapeDeck.h"
+#include "DspMath.h"
 #include "Params.h"
 
 #include <algorithm>
@@ -113,36 +114,6 @@ float readTrack (const int16_t* x, int64_t n, float t) noexcept
         d = at (n + 2);
     }
     return (((0.5f * (d - a) + 1.5f * (b - c)) * t + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * t + 0.5f * (c - a)) * t + b;
-}
-
-// tanh to within half a float rounding of the exact value (closer than the library's float tanh),
-// without a library call: exp (-2|x|) from a power of two and a polynomial in double, and the odd
-// series near zero where (1 - e) / (1 + e) would cancel.
-float saturationTanh (float x) noexcept
-{
-    const double a = std::abs ((double) x);
-    if (! (a < 20.0))
-        return std::isnan (x) ? x : std::copysign (1.0f, x); // tanh (20) is 1 in float
-    double t;
-    if (a < 0.03)
-    {
-        const double a2 = a * a;
-        t = a * (1.0 + a2 * (-1.0 / 3.0 + a2 * (2.0 / 15.0 + a2 * (-17.0 / 315.0 + a2 * (62.0 / 2835.0)))));
-    }
-    else
-    {
-        const double z = a * -2.8853900817779268; // -2 / ln 2, so that exp (-2a) = 2^z
-        const int n = (int) (z - 0.5);            // z <= 0: the nearest integer
-        const double f = (z - n) * 0.6931471805599453;
-        const double em1 = f * (1.0 + f * (1.0 / 2 + f * (1.0 / 6 + f * (1.0 / 24 + f * (1.0 / 120 + f * (1.0 / 720
-                               + f * (1.0 / 5040 + f * (1.0 / 40320 + f * (1.0 / 362880 + f * (1.0 / 3628800))))))))));
-        const auto bits = (uint64_t) (n + 1023) << 52;
-        double scale;
-        std::memcpy (&scale, &bits, sizeof (scale));
-        const double e = scale * (1.0 + em1);
-        t = (1.0 - e) / (1.0 + e);
-    }
-    return (float) std::copysign (t, (double) x);
 }
 
 // floor for tape positions, without the library call.
@@ -671,7 +642,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
         {
             recordGain[k] += (target - recordGain[k]) * cEnvelope;
             const float x = source[j];
-            const float s = x != 0.0f ? saturationTanh (drive * x) / drive : 0.0f;
+            const float s = x != 0.0f ? Studio::preciseTanh (drive * x) / drive : 0.0f;
             const float y = runSection (recordCoeffs, state + 2, runSection (recordCoeffs, state, s));
             const double pos = blockPositions[(size_t) j];
 
