@@ -23,7 +23,7 @@ void setParam (StudioProcessor& p, const juce::String& id, float value)
 double cpuSeconds()
 {
     timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 } // namespace Bench

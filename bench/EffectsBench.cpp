@@ -25,6 +25,13 @@ void setUpEffects (StudioProcessor& p)
     Bench::setParam (p, "nq2_send", 0.8f);
 }
 
+// The same with the pedal in phaser mode.
+void setUpPhaser (StudioProcessor& p)
+{
+    setUpEffects (p);
+    Bench::setParam (p, "yb_mode", 1.0f);
+}
+
 void playEffects (StudioProcessor& p, juce::MidiBuffer& midi, int block)
 {
     constexpr int blocksPerNote = 94; // about one second at 48 kHz
@@ -57,13 +64,22 @@ void measureUnits()
     std::vector<float> left (blockSize), right (blockSize);
     auto input = [&] (int b) { return in.data() + (b % 16) * blockSize; };
 
-    Studio::ChorusPhaser chorus;
-    chorus.prepare (rate);
-    double start = Bench::cpuSeconds();
-    for (int b = 0; b < blocks; ++b)
-        chorus.process (input (b), left.data(), right.data(), blockSize, true, (b / 400) % 2 == 1, 0.5f, 0.8f);
-    double used = Bench::cpuSeconds() - start;
-    std::printf ("%-24s %.1fx\n", "ChorusPhaser::process", audioSeconds / std::max (used, 1e-9));
+    // Mode 0 switches between chorus and phaser every 400 blocks, 1 stays chorus, 2 stays phaser.
+    const char* const chorusNames[] = { "ChorusPhaser::process", "  chorus only", "  phaser only" };
+    double start = 0.0, used = 0.0;
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        Studio::ChorusPhaser chorus;
+        chorus.prepare (rate);
+        start = Bench::cpuSeconds();
+        for (int b = 0; b < blocks; ++b)
+        {
+            const bool phaser = mode == 0 ? (b / 400) % 2 == 1 : mode == 2;
+            chorus.process (input (b), left.data(), right.data(), blockSize, true, phaser, 0.5f, 0.8f);
+        }
+        used = Bench::cpuSeconds() - start;
+        std::printf ("%-24s %.1fx\n", chorusNames[mode], audioSeconds / std::max (used, 1e-9));
+    }
 
     Studio::SpringReverb reverb;
     reverb.prepare (rate);
@@ -82,5 +98,6 @@ void measureUnits()
 }
 
 const Bench::Register effects { { "effects", setUpEffects, playEffects, {} } };
+const Bench::Register effectsPhaser { { "effects_phaser", setUpPhaser, playEffects, {} } };
 const Bench::Register effectUnits { { "effects_units", {}, {}, measureUnits } };
 } // namespace

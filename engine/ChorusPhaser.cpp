@@ -1,4 +1,5 @@
 #include "ChorusPhaser.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace Studio
 namespace
 {
 constexpr float twoPi = 6.28318530718f;
-constexpr float pi = 3.14159265359f;
 
 // Clamps to 0..1; a NaN counts as 0.
 float unit (float v) { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
@@ -21,30 +21,51 @@ void moveToward (float& value, float target, float step)
     else if (value > target)
         value = std::max (value - step, target);
 }
-} // namespace
 
-float readDelay (const std::vector<float>& line, int writeIndex, float delay)
+// The phaser's all-pass coefficient (g - 1) / (g + 1), g = tan (pi f / sr), for the sweep
+// f = 600 Hz x 2^(sin (angle) x octaves), octaves 0..2, f held to maxBreak (0.45 x sr). Worked in
+// double from Taylor series (each at most 1e-12 off), it matches the float library route to
+// rounding, and being branch-free it vectorizes over a block of phases.
+float phaserCoefficient (float lfoAngle, double octaves, double maxBreak, double piOverRate)
 {
-    const int size = (int) line.size();
-    if (size < 2)
-        return 0.0f;
+    // 2^y = (2^(y/4))^4, and |y/4| <= 0.5 keeps the series of e^(z ln 2) short (up to z^10).
+    const double z = 0.25 * sine (lfoAngle) * octaves;
+    double power = 1.0
+                   + z * (0.69314718055994529
+                          + z * (0.24022650695910069
+                                 + z * (0.055504108664821576
+                                        + z * (0.0096181291076284769
+                                               + z * (0.0013333558146428441
+                                                      + z * (0.00015403530393381606
+                                                             + z * (1.5252733804059838e-05
+                                                                    + z * (1.3215486790144305e-06
+                                                                           + z * (1.0178086009239696e-07 + z * 7.0549116208011209e-09)))))))));
+    power *= power;
+    power *= power;
 
-    // std::min keeps its first argument when the delay is NaN.
-    delay = std::min ((float) (size - 2), delay);
-    if (delay < 1.0f)
-        delay = 1.0f;
-
-    float r = (float) writeIndex - delay;
-    if (r < 0.0f)
-        r += (float) size;
-    if (r >= (float) size)
-        r -= (float) size;
-
-    const int i = (r >= 0.0f && r < (float) size) ? (int) r : 0;
-    const float frac = std::clamp (r - (float) i, 0.0f, 1.0f);
-    const int j = i + 1 == size ? 0 : i + 1;
-    return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * frac;
+    // The angle pi f / sr stays within 0..0.45 pi, where the series of sin and cos need no folding;
+    // (tan - 1) / (tan + 1) is (sin - cos) / (sin + cos).
+    const double f = std::min (maxBreak, 600.0 * power);
+    const double x = f * piOverRate;
+    const double y = x * x;
+    const double sinX = x * (1.0
+                             + y * (-0.16666666666666666
+                                    + y * (0.0083333333333333332
+                                           + y * (-0.00019841269841269841
+                                                  + y * (2.7557319223985893e-06
+                                                         + y * (-2.505210838544172e-08
+                                                                + y * (1.6059043836821613e-10 + y * -7.6471637318198164e-13)))))));
+    const double cosX = 1.0
+                        + y * (-0.5
+                               + y * (0.041666666666666664
+                                      + y * (-0.0013888888888888889
+                                             + y * (2.4801587301587302e-05
+                                                    + y * (-2.7557319223985888e-07
+                                                           + y * (2.08767569878681e-09
+                                                                  + y * (-1.1470745597729725e-11 + y * 4.7794773323873853e-14)))))));
+    return (float) ((sinX - cosX) / (sinX + cosX));
 }
+} // namespace
 
 void ChorusPhaser::prepare (double newSampleRate)
 {
@@ -91,56 +112,72 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
     const float mixTarget = phaser ? 1.0f : 0.0f;
     const float h = 0.7071068f;
     const int size = (int) delayLine.size();
+    const double piOverRate = 3.14159265358979324 / sampleRate;
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += chunkSize)
     {
-        const float x = in[i];
-        const float p = lfoPhase;
+        const int m = std::min (chunkSize, n - start);
 
-        // The delay line holds a darkened copy, so the moving taps do not alias.
-        inputLp[0] += (x - inputLp[0]) * c;
-        inputLp[1] += (inputLp[0] - inputLp[1]) * c;
-        delayLine[(size_t) writeIndex] = inputLp[1];
-        if (++writeIndex >= size)
-            writeIndex = 0;
-
-        // The two taps move in opposite directions between 6 ms and 6 ms + 4 ms x depth.
-        const float tri = 1.0f - 2.0f * std::abs (2.0f * p - 1.0f);
-        const float tapDelay[2] = { base + sweep * (0.5f + 0.5f * tri), base + sweep * (0.5f - 0.5f * tri) };
-        float chorusOut[2];
-        float phaserOut[2];
-        for (int ch = 0; ch < 2; ++ch)
+        // The LFO ramp for the chunk, then both phaser coefficients for each of its samples.
+        // The right phaser runs 90 degrees after the left.
+        std::array<float, chunkSize> phases;
+        for (int k = 0; k < m; ++k)
         {
-            auto& lp = tapLp[(size_t) ch];
-            lp[0] += (readDelay (delayLine, writeIndex, tapDelay[ch]) - lp[0]) * c;
-            lp[1] += (lp[0] - lp[1]) * c;
-            chorusOut[ch] = (x + lp[1]) * h;
-
-            // The right phaser runs 90 degrees after the left.
-            const float f = 600.0f * std::exp2 (std::sin (twoPi * (p + 0.25f * (float) ch)) * octaves);
-            const float g = std::tan (pi * std::min (maxBreak, f) / sr);
-            const float a = (g - 1.0f) / (g + 1.0f);
-            float s = x + 0.45f * feedback[(size_t) ch];
-            for (auto& z : allpass[(size_t) ch])
-            {
-                const float y = a * s + z;
-                z = s - a * y;
-                s = y;
-            }
-            feedback[(size_t) ch] = s;
-            phaserOut[ch] = (x + s) * 0.5f;
+            phases[(size_t) k] = lfoPhase;
+            lfoPhase += lfoIncrement;
+            if (lfoPhase >= 1.0f)
+                lfoPhase -= 1.0f;
         }
+        std::array<std::array<float, chunkSize>, 2> coefficients;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < m; ++k)
+                coefficients[(size_t) ch][(size_t) k] =
+                    phaserCoefficient (twoPi * (phases[(size_t) k] + 0.25f * (float) ch), octaves, maxBreak, piOverRate);
 
-        moveToward (wet, wetTarget, step);
-        moveToward (phaserMix, mixTarget, step);
+        for (int k = 0; k < m; ++k)
+        {
+            const int i = start + k;
+            const float x = in[i];
+            const float p = phases[(size_t) k];
 
-        // With wet at 0 this is x exactly, whatever the effect computes.
-        left[i] = x + wet * ((chorusOut[0] + (phaserOut[0] - chorusOut[0]) * phaserMix) - x);
-        right[i] = x + wet * ((chorusOut[1] + (phaserOut[1] - chorusOut[1]) * phaserMix) - x);
+            // The delay line holds a darkened copy, so the moving taps do not alias.
+            inputLp[0] += (x - inputLp[0]) * c;
+            inputLp[1] += (inputLp[0] - inputLp[1]) * c;
+            delayLine[(size_t) writeIndex] = inputLp[1];
+            if (++writeIndex >= size)
+                writeIndex = 0;
 
-        lfoPhase += lfoIncrement;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
+            // The two taps move in opposite directions between 6 ms and 6 ms + 4 ms x depth.
+            const float tri = 1.0f - 2.0f * std::abs (2.0f * p - 1.0f);
+            const float tapDelay[2] = { base + sweep * (0.5f + 0.5f * tri), base + sweep * (0.5f - 0.5f * tri) };
+            float chorusOut[2];
+            float phaserOut[2];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& lp = tapLp[(size_t) ch];
+                lp[0] += (readDelay (delayLine, writeIndex, tapDelay[ch]) - lp[0]) * c;
+                lp[1] += (lp[0] - lp[1]) * c;
+                chorusOut[ch] = (x + lp[1]) * h;
+
+                const float a = coefficients[(size_t) ch][(size_t) k];
+                float s = x + 0.45f * feedback[(size_t) ch];
+                for (auto& z : allpass[(size_t) ch])
+                {
+                    const float y = a * s + z;
+                    z = s - a * y;
+                    s = y;
+                }
+                feedback[(size_t) ch] = s;
+                phaserOut[ch] = (x + s) * 0.5f;
+            }
+
+            moveToward (wet, wetTarget, step);
+            moveToward (phaserMix, mixTarget, step);
+
+            // With wet at 0 this is x exactly, whatever the effect computes.
+            left[i] = x + wet * ((chorusOut[0] + (phaserOut[0] - chorusOut[0]) * phaserMix) - x);
+            right[i] = x + wet * ((chorusOut[1] + (phaserOut[1] - chorusOut[1]) * phaserMix) - x);
+        }
     }
 }
 } // namespace Studio

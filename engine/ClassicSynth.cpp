@@ -1,7 +1,9 @@
 #include "ClassicSynth.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Q580
 {
@@ -108,7 +110,7 @@ float runStage (FilterStage& f, float x, bool high)
     return high ? x - f.k * band - low : low;
 }
 
-float saturate (float x) { return 2.0f * std::tanh (x * 0.5f); }
+float saturate (float x) { return 2.0f * Studio::fastTanh (x * 0.5f); }
 
 // Per-sample phase increment of a pitch in octaves; kept below 0.45 so the oscillators never alias
 // past the band edge.
@@ -305,9 +307,10 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
 
         noteTime += dt;
         const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
-        const double v = std::sin (twoPi * vibPhase);
+        const double v = Studio::sineTurns (vibPhase);
         vibPhase += vibStep;
-        vibPhase -= std::floor (vibPhase);
+        if (vibPhase >= 1.0 || vibPhase < 0.0)
+            vibPhase -= std::floor (vibPhase);
         const double vib = v * vibScale * vibGate;
 
         float b = 0.0f;
@@ -329,12 +332,13 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
         double o;
         if (sine)
         {
-            o = std::sin (twoPi * p);
+            o = Studio::sineTurns (p);
         }
         else if (pulse)
         {
             double q = p + 1.0 - width;
-            q -= std::floor (q);
+            if (q >= 1.0) // width is within 0.02..0.98, so q < 2
+                q -= 1.0;
             o = (p < width ? 1.0 : -1.0) + polyBlep (p, inc) - polyBlep (q, inc);
         }
         else

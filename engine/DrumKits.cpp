@@ -53,24 +53,46 @@ const std::vector<KitDef>& factoryKits()
     return kits;
 }
 
-float quantise (float value, int bits, bool companding)
+namespace
+{
+constexpr double mu = 255.0;
+
+// Nearest integer with halves away from zero, as the ROM's converter did: std::round without the
+// library call, which costs more than the rest of a linear quantisation.
+template <typename T>
+T roundHalfAway (T x)
+{
+    const T a = std::abs (x);
+    if (! (a < (T) 1073741824)) // already whole (or not finite)
+        return x;
+    const T t = (T) (std::int64_t) a;
+    // Added as a number rather than branched on: the fraction falls either side of a half at random.
+    return std::copysign (t + (T) (a - t >= (T) 0.5), x);
+}
+
+int romSteps (int bits) { return (1 << (std::clamp (bits, 2, 16) - 1)) - 1; }
+
+// The magnitude of the mu-law grid's level m.
+float muLawLevel (double m, double steps) { return (float) ((std::pow (mu + 1.0, m / steps) - 1.0) / mu); }
+
+// quantise, with the mu-law levels looked up when a table (one entry per level 0..steps) is given.
+float quantiseOnto (float value, int bits, bool companding, const std::vector<float>* levels)
 {
     if (! std::isfinite (value))
         return 0.0f;
 
-    const int b = std::clamp (bits, 2, 16);
-    const float steps = (float) ((1 << (b - 1)) - 1);
-
-    // std::round takes halves away from zero, as the ROM's converter did.
+    const float steps = (float) romSteps (bits);
     if (! companding)
-        return std::round (value * steps) / steps;
+        return roundHalfAway (value * steps) / steps;
 
-    const double mu = 255.0;
     const double curve = std::log1p (mu * std::abs ((double) value)) / std::log (mu + 1.0);
-    const double q = std::round (curve * steps) / steps;
-    const auto result = (float) ((std::pow (mu + 1.0, q) - 1.0) / mu);
+    const double m = roundHalfAway (curve * steps);
+    const float result = levels != nullptr && m < (double) levels->size() ? (*levels)[(size_t) m] : muLawLevel (m, steps);
     return value < 0.0f ? -result : result;
 }
+} // namespace
+
+float quantise (float value, int bits, bool companding) { return quantiseOnto (value, bits, companding, nullptr); }
 
 KitRom renderKit (const KitDef& kit)
 {
@@ -80,6 +102,15 @@ KitRom renderKit (const KitDef& kit)
         return rom; // no valid rate: every slot stays empty and silent
 
     const double step = kSourceRate / (double) kit.romRate;
+
+    std::vector<float> muLawLevels;
+    if (kit.companding)
+    {
+        const int steps = romSteps (kit.romBits);
+        for (int m = 0; m <= steps; ++m)
+            muLawLevels.push_back (muLawLevel (m, steps));
+    }
+    const auto* levels = kit.companding ? &muLawLevels : nullptr;
 
     for (int s = 0; s < numSlots; ++s)
     {
@@ -112,7 +143,7 @@ KitRom renderKit (const KitDef& kit)
             const int i = (int) p;
             const float a = x[(size_t) i];
             const float v = i + 1 < n ? a + (x[(size_t) i + 1] - a) * (float) (p - i) : a;
-            y[(size_t) k] = quantise (v, kit.romBits, kit.companding);
+            y[(size_t) k] = quantiseOnto (v, kit.romBits, kit.companding, levels);
         }
 
         // A short fade to zero so a slot never ends on a step.

@@ -1,6 +1,9 @@
 #include "SpringReverb.h"
+#include "DspMath.h"
 
 #include "ChorusPhaser.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +13,11 @@ namespace Studio
 namespace
 {
 constexpr float twoPi = 6.28318530718f;
+
+// One vector holds the dispersion state of the three springs and a silent fourth lane.
+using Lanes = juce::dsp::SIMDRegister<float>;
+static_assert (Lanes::SIMDNumElements == 4, "the dispersion memories are laid out for four lanes");
+static_assert (SpringReverb::numSprings == 3, "the sample loop fills the lanes spring by spring");
 
 struct SpringModel
 {
@@ -43,7 +51,6 @@ void SpringReverb::prepare (double newSampleRate)
         spring.delaySamples = (float) springModels[j].delaySeconds * sr;
         spring.delayLine.assign ((size_t) ((int) (spring.delaySamples + 0.002f * sr) + 12), 0.0f);
         spring.writeIndex = 0;
-        spring.allpass = {};
         spring.feedback = springModels[j].feedback;
         spring.damped = 0.0f;
         spring.lfoPhase = 0.0f;
@@ -51,6 +58,7 @@ void SpringReverb::prepare (double newSampleRate)
     }
 
     allpassLength = (int) std::clamp (std::lround (sampleRate / 8600.0), 2L, (long) maxAllpassLength);
+    allpass = {};
     allpassIndex = 0;
     shake = 0.0f;
     thumpPhase = 0.0f;
@@ -99,64 +107,102 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     const float wetGain = 1.6f * mix * mix;
     const float wobbleDepth = 0.00015f * sr;
 
-    for (int i = 0; i < n; ++i)
+    std::array<float, numSprings> lfoIncrements;
+    for (size_t j = 0; j < springs.size(); ++j)
+        lfoIncrements[j] = springs[j].lfoRate / sr;
+
+    for (int start = 0; start < n; start += chunkSize)
     {
-        // High-passed send, saturated by the dwell drive and levelled again after.
-        const float x = send[i];
-        inputLp += (x - inputLp) * aIn;
-        float t = std::tanh ((x - inputLp) * drive) * postGain;
+        const int m = std::min (chunkSize, n - start);
+
+        // The high-passed send for the chunk, then its saturation by the dwell drive, levelled again
+        // after, in a loop of its own, free of the filter's recurrence.
+        std::array<float, chunkSize> driven;
+        for (int k = 0; k < m; ++k)
+        {
+            const float x = send[start + k];
+            inputLp += (x - inputLp) * aIn;
+            driven[(size_t) k] = (x - inputLp) * drive;
+        }
+        std::array<float, chunkSize> t;
+        for (int k = 0; k < m; ++k)
+            t[(size_t) k] = Studio::fastTanh (driven[(size_t) k]) * postGain;
 
         if (shake > 0.00001f || thump > 0.00001f)
         {
-            const float noise = nextNoise();
-            t += std::tanh (std::sin (twoPi * thumpPhase) * thump + noise * shake);
-            shake *= shakeDecay;
-            thump *= thumpDecay;
-            thumpPhase += thumpStep;
-            if (thumpPhase >= 1.0f)
-                thumpPhase -= 1.0f;
+            for (int k = 0; k < m && (shake > 0.00001f || thump > 0.00001f); ++k)
+            {
+                const float noise = nextNoise();
+                t[(size_t) k] += Studio::fastTanh ((float) sine (twoPi * thumpPhase) * thump + noise * shake);
+                shake *= shakeDecay;
+                thump *= thumpDecay;
+                thumpPhase += thumpStep;
+                if (thumpPhase >= 1.0f)
+                    thumpPhase -= 1.0f;
+            }
         }
 
-        float out[3];
+        // Each spring's wobbling delay time for the chunk: the phase ramp, then its sine.
+        std::array<std::array<float, chunkSize>, numSprings> delays;
         for (size_t j = 0; j < springs.size(); ++j)
         {
             auto& spring = springs[j];
-            float s = spring.damped * spring.feedback + 0.5f * t;
-            for (auto& section : spring.allpass)
+            std::array<float, chunkSize> phases;
+            for (int k = 0; k < m; ++k)
             {
-                float& slot = section[(size_t) allpassIndex];
-                const float m = slot;
-                const float w = s + 0.62f * m;
-                slot = w;
-                s = m - 0.62f * w;
+                phases[(size_t) k] = spring.lfoPhase;
+                spring.lfoPhase += lfoIncrements[j];
+                if (spring.lfoPhase >= 1.0f)
+                    spring.lfoPhase -= 1.0f;
+            }
+            for (int k = 0; k < m; ++k)
+                delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPi * phases[(size_t) k]);
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            // The springs' dispersion chains run side by side, a section of all three at once:
+            // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
+            alignas (16) std::array<float, 4> s { springs[0].damped * springs[0].feedback + 0.5f * t[(size_t) k],
+                                                  springs[1].damped * springs[1].feedback + 0.5f * t[(size_t) k],
+                                                  springs[2].damped * springs[2].feedback + 0.5f * t[(size_t) k],
+                                                  0.0f };
+            auto chain = Lanes::fromRawArray (s.data());
+            for (auto& section : allpass)
+            {
+                float* slots = section[(size_t) allpassIndex].data();
+                const auto mem = Lanes::fromRawArray (slots);
+                (chain + mem * 0.62f).copyToRawArray (slots);
+                chain = mem * (1.0f - 0.62f * 0.62f) - chain * 0.62f;
+            }
+            chain.copyToRawArray (s.data());
+            if (++allpassIndex >= allpassLength)
+                allpassIndex = 0;
+
+            float out[numSprings];
+            for (size_t j = 0; j < springs.size(); ++j)
+            {
+                auto& spring = springs[j];
+                spring.delayLine[(size_t) spring.writeIndex] = s[j];
+                if (++spring.writeIndex >= (int) spring.delayLine.size())
+                    spring.writeIndex = 0;
+
+                // The wet signal takes the undamped output; only the fed-back signal is damped.
+                out[j] = readDelay (spring.delayLine, spring.writeIndex, delays[j][(size_t) k]);
+                spring.damped += (out[j] - spring.damped) * aDamp;
             }
 
-            spring.delayLine[(size_t) spring.writeIndex] = s;
-            if (++spring.writeIndex >= (int) spring.delayLine.size())
-                spring.writeIndex = 0;
-
-            const float wobble = std::sin (twoPi * spring.lfoPhase);
-            spring.lfoPhase += spring.lfoRate / sr;
-            if (spring.lfoPhase >= 1.0f)
-                spring.lfoPhase -= 1.0f;
-
-            // The wet signal takes the undamped output; only the fed-back signal is damped.
-            out[j] = readDelay (spring.delayLine, spring.writeIndex, spring.delaySamples + wobbleDepth * wobble);
-            spring.damped += (out[j] - spring.damped) * aDamp;
+            const float pre[2] = { (0.5f * out[1] + out[0]) * 0.6f, (0.5f * out[1] + out[2]) * 0.6f };
+            float wetOut[2];
+            for (size_t side = 0; side < 2; ++side)
+            {
+                toneLp[side] += (pre[side] - toneLp[side]) * aTone;
+                lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
+                wetOut[side] = toneLp[side] - lowCutLp[side];
+            }
+            left[start + k] += wetOut[0] * wetGain;
+            right[start + k] += wetOut[1] * wetGain;
         }
-        if (++allpassIndex >= allpassLength)
-            allpassIndex = 0;
-
-        const float pre[2] = { (0.5f * out[1] + out[0]) * 0.6f, (0.5f * out[1] + out[2]) * 0.6f };
-        float wetOut[2];
-        for (size_t side = 0; side < 2; ++side)
-        {
-            toneLp[side] += (pre[side] - toneLp[side]) * aTone;
-            lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
-            wetOut[side] = toneLp[side] - lowCutLp[side];
-        }
-        left[i] += wetOut[0] * wetGain;
-        right[i] += wetOut[1] * wetGain;
     }
 }
 } // namespace Studio

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace Studio
 class SpringReverb
 {
 public:
+    static constexpr std::size_t numSprings = 3;
+
     // Sizes the delay lines for the rate and clears all audio state. A pending kick and the noise
     // sequence survive.
     void prepare (double newSampleRate);
@@ -28,13 +31,14 @@ public:
 private:
     static constexpr int numSections = 18;
     static constexpr int maxAllpassLength = 8;
+    // The send's saturation and the springs' wobbling delay times are worked out for up to this many
+    // samples at a time, in loops the compiler can vectorize.
+    static constexpr int chunkSize = 64;
 
     struct Spring
     {
         std::vector<float> delayLine;
         int writeIndex = 0;
-        // Delay memories of the dispersion all-passes; the first allpassLength slots of each are used.
-        std::array<std::array<float, maxAllpassLength>, numSections> allpass {};
         float delaySamples = 0.0f;
         float feedback = 0.0f;
         float damped = 0.0f; // low-passed delay output, fed back
@@ -46,7 +50,11 @@ private:
     float nextNoise();
 
     double sampleRate = 48000.0;
-    std::array<Spring, 3> springs;
+    std::array<Spring, numSprings> springs;
+    // Delay memories of the dispersion all-passes, [section][slot][spring]; the first allpassLength
+    // slots of each are used. The springs sit side by side (the fourth lane stays silent), so one
+    // vector operation runs a section of all three.
+    alignas (16) std::array<std::array<std::array<float, 4>, maxAllpassLength>, numSections> allpass {};
     int allpassLength = 6;
     int allpassIndex = 0; // shared by every all-pass, so each section costs one read and one write
     float shake = 0.0f;

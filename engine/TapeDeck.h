@@ -47,6 +47,13 @@ public:
         return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
     }
 
+    // Whether a value smoothed by x += c (target - x) no longer moves: then it stays put for as
+    // long as the target does, and a block can leave the smoothing out.
+    static bool settled (float value, float target, float c) noexcept
+    {
+        return value + (target - value) * c == value;
+    }
+
     TapeDeck();
     ~TapeDeck() = default;
 

@@ -144,7 +144,21 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     const float drumSend = value (TapeRaw::liveDrumSend) * 0.5f;
     const float synthTarget = synthTaken ? 0.0f : 1.0f;
     const float drumTarget = drumsTaken ? 0.0f : 1.0f;
-    for (int i = 0; i < numSamples; ++i)
+    // Once both live gains have settled (a step no longer moves them) the block needs no smoothing.
+    using Studio::TapeDeck;
+    if (TapeDeck::settled (liveSynthGain, synthTarget, k.gain) && TapeDeck::settled (liveDrumGain, drumTarget, k.gain))
+    {
+        const float synthMonitor = liveSynthGain * monitorLevel;
+        const float drumMonitor = liveDrumGain * monitorLevel;
+        const float synthGain = liveSynthGain, drumGain = liveDrumGain;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] += synthL[i] * synthMonitor + drumsL[i] * drumMonitor;
+            right[i] += synthR[i] * synthMonitor + drumsR[i] * drumMonitor;
+            send[i] += (synthL[i] + synthR[i]) * synthSend * synthGain + (drumsL[i] + drumsR[i]) * drumSend * drumGain;
+        }
+    }
+    else for (int i = 0; i < numSamples; ++i)
     {
         liveSynthGain += (synthTarget - liveSynthGain) * k.gain;
         liveDrumGain += (drumTarget - liveDrumGain) * k.gain;

@@ -2,6 +2,7 @@
 #include "TapeDeck.h"
 #include "Params.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Studio
@@ -101,26 +102,76 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
     const float trimDb = rawValue (*this, TrackControl::Trim);
     const float trimTarget = trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // A smoothed gain whose next step would not change it stays where it is for the whole block, and
+    // a shelf at 0 dB with silent memory passes the signal unchanged and keeps its memory silent:
+    // both are left out of the per-sample work then.
+    const float cg = k.gain;
+    const auto settled = [cg] (float value, float target) { return TapeDeck::settled (value, target, cg); };
+    const auto flat = [] (const float* c, const float* state) {
+        return c[0] == 1.0f && c[1] == c[3] && c[2] == c[4] && state[0] == 0.0f && state[1] == 0.0f;
+    };
+    const bool trimSettled = settled (trimGain, trimTarget);
+    const bool gainsSettled = settled (gainLeft, leftTarget) && settled (gainRight, rightTarget) && settled (gainSend, sendTarget);
+    const bool lowFlat = flat (lowCoeffs, lowState);
+    const bool highFlat = flat (highCoeffs, highState);
+
+    // Each step runs over the whole block in turn: the trim, the meter, then the shelves on the
+    // bounce channel, which holds the strip's signal until the last step turns it into the fader's
+    // bounce signal while adding it into the mix.
+    if (passThrough && trimSettled)
     {
-        trimGain += (trimTarget - trimGain) * k.gain;
-        float s = signal[i];
-        if (passThrough)
+        const float trim = trimGain;
+        for (int i = 0; i < numSamples; ++i)
+            signal[i] *= trim;
+    }
+    else if (! trimSettled)
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            s *= trimGain;
-            signal[i] = s;
+            trimGain += (trimTarget - trimGain) * cg;
+            if (passThrough)
+                signal[i] *= trimGain;
         }
-        vuEnvelope += (std::abs (s) - vuEnvelope) * k.meter;
+    }
 
-        const float e = TapeDeck::runSection (highCoeffs, highState, TapeDeck::runSection (lowCoeffs, lowState, s));
-        gainLeft += (leftTarget - gainLeft) * k.gain;
-        gainRight += (rightTarget - gainRight) * k.gain;
-        gainSend += (sendTarget - gainSend) * k.gain;
+    float vu = vuEnvelope;
+    for (int i = 0; i < numSamples; ++i)
+        vu += (std::abs (signal[i]) - vu) * k.meter;
+    vuEnvelope = vu;
 
-        bounce[i] = fader * e;
-        left[i] += gainLeft * e;
-        right[i] += gainRight * e;
-        send[i] += gainSend * e;
+    std::copy (signal, signal + numSamples, bounce);
+    if (! lowFlat)
+        for (int i = 0; i < numSamples; ++i)
+            bounce[i] = TapeDeck::runSection (lowCoeffs, lowState, bounce[i]);
+    if (! highFlat)
+        for (int i = 0; i < numSamples; ++i)
+            bounce[i] = TapeDeck::runSection (highCoeffs, highState, bounce[i]);
+
+    if (gainsSettled)
+    {
+        const float gl = gainLeft, gr = gainRight, gs = gainSend;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float e = bounce[i];
+            left[i] += gl * e;
+            right[i] += gr * e;
+            send[i] += gs * e;
+            bounce[i] = fader * e;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float e = bounce[i];
+            gainLeft += (leftTarget - gainLeft) * cg;
+            gainRight += (rightTarget - gainRight) * cg;
+            gainSend += (sendTarget - gainSend) * cg;
+            left[i] += gainLeft * e;
+            right[i] += gainRight * e;
+            send[i] += gainSend * e;
+            bounce[i] = fader * e;
+        }
     }
     return vuEnvelope * 1.5708f;
 }

@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "ChorusPhaser.h"
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,15 +27,7 @@ struct Pedal
     float depth = 0.6f;
 };
 
-std::vector<float> noise (int n, float amplitude = 0.5f, unsigned seed = 1)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v ((size_t) n);
-    for (auto& s : v)
-        s = dist (gen);
-    return v;
-}
+std::vector<float> noise (int n, float amplitude = 0.5f, unsigned seed = 1) { return Testing::noise (n, amplitude, seed); }
 
 std::vector<float> sine (int n, double frequency, double rate, float amplitude = 0.5f)
 {

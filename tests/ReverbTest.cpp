@@ -20,15 +20,7 @@ struct Stereo
     std::vector<float> left, right;
 };
 
-std::vector<float> noise (int n, float amplitude, unsigned seed = 3)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> v ((size_t) n);
-    for (auto& s : v)
-        s = dist (gen);
-    return v;
-}
+std::vector<float> noise (int n, float amplitude, unsigned seed = 3) { return Testing::noise (n, amplitude, seed); }
 
 std::vector<float> impulse (int n, float amplitude)
 {

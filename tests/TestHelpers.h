@@ -3,6 +3,8 @@
 #include "StudioProcessor.h"
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace Testing
 {
@@ -44,6 +46,17 @@ inline juce::AudioBuffer<float> render (StudioProcessor& p, int numSamples, int 
             out.copyFrom (ch, pos, block, ch, 0, n);
     }
     return out;
+}
+
+// Uniform white noise, repeatable for a seed.
+inline std::vector<float> noise (int n, float amplitude, unsigned seed)
+{
+    std::mt19937 gen (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    std::vector<float> v ((size_t) n);
+    for (auto& s : v)
+        s = dist (gen);
+    return v;
 }
 
 inline bool allFinite (const juce::AudioBuffer<float>& b)
