@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr juce::int64 tapeFrames = 14'400'000; // 600 s at the tape rate
-constexpr double tapeRate = 24000.0;
 constexpr int numTracks = 4;
 constexpr int transferFrames = 16384;
 constexpr float sampleScale = 1.0f / 32767.0f;
@@ -134,7 +132,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
 
         auto* forward = new ForwardingStream (out);
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (forward, tapeRate, numTracks, 24, values, 0));
+            juce::WavAudioFormat().createWriterFor (forward, Studio::TapeDeck::tapeRate, numTracks, 24, values, 0));
         if (writer == nullptr)
         {
             delete forward;
@@ -184,7 +182,7 @@ bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& m
     stop();
     blank();
 
-    const auto n = std::clamp<juce::int64> (reader->lengthInSamples, 0, tapeFrames);
+    const auto n = std::clamp<juce::int64> (reader->lengthInSamples, 0, Studio::TapeDeck::trackLength);
     const int k = (int) std::min<unsigned int> (reader->numChannels, numTracks);
     juce::AudioBuffer<float> block (k, transferFrames);
     for (juce::int64 start = 0; start < n; start += transferFrames)

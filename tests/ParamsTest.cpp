@@ -72,9 +72,9 @@ TEST_P (ValueText, ReadsAsTheDeskShowsIt)
     EXPECT_EQ (GetParam().text(), juce::String (GetParam().expected)) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P (Params, ValueText, ::testing::ValuesIn (textCases), [] (const auto& info) {
+INSTANTIATE_TEST_SUITE_P (Params, ValueText, ::testing::ValuesIn (textCases), [] (const auto& testInfo) {
     std::string name;
-    for (const char* c = info.param.what; *c != 0; ++c)
+    for (const char* c = testInfo.param.what; *c != 0; ++c)
         if (std::isalnum ((unsigned char) *c))
             name += *c;
     return name;
