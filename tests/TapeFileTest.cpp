@@ -24,9 +24,11 @@ constexpr int64_t tapeFrames = 14'400'000;
 // A fresh folder under the temp folder, removed with everything in it.
 struct Folder
 {
+    // A name of its own: tests run in parallel processes, and two that picked the same free name
+    // would share (and delete, or lock) each other's folder.
     Folder()
         : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("q580-tapefile", "", false))
+                   .getChildFile ("q580-tapefile-" + juce::Uuid().toString()))
     {
         dir.createDirectory();
     }
