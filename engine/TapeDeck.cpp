@@ -290,6 +290,18 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         cellHigh = (double) (levelCell + 1) * 960.0 - 0.01;
     };
     setCellBounds();
+    // Once the position has left the current cell, the level of the cell now under the heads.
+    const auto followCell = [&] {
+        if (position >= cellLow && position < cellHigh)
+            return;
+        const auto cell = cellAt (position);
+        if (cell != levelCell)
+        {
+            levelCell = cell;
+            cellLevel = dropoutLevel (cell, dropoutChance);
+        }
+        setCellBounds();
+    };
 
     const int16_t* track[4] = { tracks[0].get(), tracks[1].get(), tracks[2].get(), tracks[3].get() };
     const bool allTracks = track[0] != nullptr && track[1] != nullptr && track[2] != nullptr && track[3] != nullptr;
@@ -359,16 +371,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
                                     && ! (wobbleHeard && transport != stopped)));
         if (atRest)
         {
-            if (! (position >= cellLow && position < cellHigh))
-            {
-                const auto cell = cellAt (position);
-                if (cell != levelCell)
-                {
-                    levelCell = cell;
-                    cellLevel = dropoutLevel (cell, dropoutChance);
-                }
-                setCellBounds();
-            }
+            followCell();
             const auto n = (int64_t) position;
             lowest = highest = n;
             std::fill (blockPositions.begin() + start, blockPositions.begin() + start + length, position);
@@ -456,16 +459,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
             // moves faster than a tenth of nominal speed.
             const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
             headContact += (contactTarget - headContact) * cContact;
-            if (! (position >= cellLow && position < cellHigh))
-            {
-                const auto cell = cellAt (position);
-                if (cell != levelCell)
-                {
-                    levelCell = cell;
-                    cellLevel = dropoutLevel (cell, dropoutChance);
-                }
-                setCellBounds();
-            }
+            followCell();
             dropoutGain += (cellLevel - dropoutGain) * cDropout;
             gate[j] = headContact * dropoutGain;
 
