@@ -50,20 +50,10 @@ std::vector<float> renderSynth (StudioProcessor& p, int numSamples, int blockSiz
 {
     std::vector<float> out;
     out.reserve ((size_t) numSamples);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int pos = 0; pos < numSamples; pos += blockSize)
-    {
-        const int n = std::min (blockSize, numSamples - pos);
-        block.setSize (2, n, false, false, true);
-        midi.clear();
-        for (const auto meta : events)
-            if (meta.samplePosition >= pos && meta.samplePosition < pos + n)
-                midi.addEvent (meta.getMessage(), meta.samplePosition - pos);
-        p.processBlock (block, midi);
+    Testing::render (p, numSamples, blockSize, events, [&] (int n) {
         const float* synth = p.scratch.getReadPointer (Studio::Scratch::synth);
         out.insert (out.end(), synth, synth + n);
-    }
+    });
     return out;
 }
 

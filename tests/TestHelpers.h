@@ -2,6 +2,7 @@
 
 #include "StudioProcessor.h"
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -25,9 +26,11 @@ inline std::unique_ptr<StudioProcessor> makePrepared (double rate = 48000.0, int
 }
 
 // Renders numSamples in blocks of at most blockSize into a stereo buffer. Events are given at
-// absolute sample positions and handed to the block that holds them.
+// absolute sample positions and handed to the block that holds them. afterBlock, when given, sees
+// each block's length right after it is processed (to read the processor's working channels).
 inline juce::AudioBuffer<float> render (StudioProcessor& p, int numSamples, int blockSize,
-                                        const juce::MidiBuffer& events = {})
+                                        const juce::MidiBuffer& events = {},
+                                        const std::function<void (int)>& afterBlock = {})
 {
     juce::AudioBuffer<float> out (2, numSamples);
     juce::AudioBuffer<float> block (2, blockSize);
@@ -42,6 +45,8 @@ inline juce::AudioBuffer<float> render (StudioProcessor& p, int numSamples, int 
             if (meta.samplePosition >= pos && meta.samplePosition < pos + n)
                 midi.addEvent (meta.getMessage(), meta.samplePosition - pos);
         p.processBlock (block, midi);
+        if (afterBlock)
+            afterBlock (n);
         for (int ch = 0; ch < 2; ++ch)
             out.copyFrom (ch, pos, block, ch, 0, n);
     }
