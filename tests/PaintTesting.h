@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace Testing
+{
+// Paints `draw` into an image of `width` x `height` units at `scale` pixels per unit, over an
+// opaque background, as the desk would paint it; no window needed.
+inline juce::Image paintImage (int width, int height, const std::function<void (juce::Graphics&)>& draw,
+                               float scale = 1.0f, juce::Colour background = juce::Colours::white)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                       juce::roundToInt ((float) height * scale), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    draw (g);
+    return image;
+}
+
+inline juce::Image paintComponent (juce::Component& c, float scale = 1.0f,
+                                   juce::Colour background = juce::Colours::white)
+{
+    return paintImage (c.getWidth(), c.getHeight(), [&c] (juce::Graphics& g) { c.paintEntireComponent (g, false); },
+                       scale, background);
+}
+
+// The pixel that covers the point (x, y) in units of an image painted at `scale`.
+inline juce::Colour pixelAt (const juce::Image& image, float x, float y, float scale = 1.0f)
+{
+    return image.getPixelAt ((int) std::floor (x * scale), (int) std::floor (y * scale));
+}
+
+// Largest difference of one channel between two colours.
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs ((int) a.getRed() - (int) b.getRed()),
+                       std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                       std::abs ((int) a.getBlue() - (int) b.getBlue()),
+                       std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+}
+
+inline bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace Testing
