@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
 
 namespace Testing
 {
@@ -40,6 +42,16 @@ inline int channelDistance (juce::Colour a, juce::Colour b)
                        std::abs ((int) a.getGreen() - (int) b.getGreen()),
                        std::abs ((int) a.getBlue() - (int) b.getBlue()),
                        std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+}
+
+// A table case's description as a test name: its letters and digits.
+inline std::string caseName (const char* what)
+{
+    std::string name;
+    for (const char* c = what; *c != 0; ++c)
+        if (std::isalnum ((unsigned char) *c))
+            name += *c;
+    return name;
 }
 
 inline bool sameImages (const juce::Image& a, const juce::Image& b)

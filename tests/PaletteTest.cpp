@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 namespace
 {
 using Testing::channelDistance;
@@ -94,17 +92,8 @@ TEST_P (DrawingPixel, HasTheColourItsFormulaGives)
         << c.what << ": got " << got.toDisplayString (true) << ", expected " << juce::Colour (c.expected).toDisplayString (true);
 }
 
-std::string caseName (const char* what)
-{
-    std::string name;
-    for (const char* c = what; *c != 0; ++c)
-        if (std::isalnum ((unsigned char) *c))
-            name += *c;
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P (Palette, DrawingPixel, ::testing::ValuesIn (pixelCases),
-                          [] (const auto& testInfo) { return caseName (testInfo.param.what); });
+                          [] (const auto& testInfo) { return Testing::caseName (testInfo.param.what); });
 
 // Largest distance of any pixel in row y from the first one.
 int rowSpread (const juce::Image& image, int y)
