@@ -51,7 +51,7 @@ void measurePanelPaint()
     {
         juce::Image image (juce::Image::RGB, juce::roundToInt (1400.0f * scale), juce::roundToInt (170.0f * scale), true);
         const juce::RectangleList<int> whole (panel.getLocalBounds());
-        const double first = paint (panel, image, scale, whole); // builds the face cache
+        const double first = paint (panel, image, scale, whole); // a new scale: the face is drawn anew
 
         std::vector<double> full, change;
         for (int r = 0; r < rounds; ++r)
@@ -61,7 +61,7 @@ void measurePanelPaint()
             attack->setValueNotifyingHost ((r % 2 == 0) ? 0.3f : 0.7f);
             change.push_back (paint (panel, image, scale, panel.pollChanges()));
         }
-        std::printf ("%-24s %.1f px/unit: first paint %.2f ms, full repaint %.2f ms, one control %.2f ms (median of %d)\n",
+        std::printf ("%-24s %.1f px/unit: face at a new scale %.2f ms, full repaint %.2f ms, one control %.2f ms (median of %d)\n",
                      "panel-paint", (double) scale, first, median (full), median (change), rounds);
     }
     std::fflush (stdout);

@@ -510,6 +510,6 @@ juce::RectangleList<int> Q580PanelComponent::pollChanges()
 
 void Q580PanelComponent::timerCallback()
 {
-    if (! pollChanges().isEmpty())
-        repaint();
+    for (const auto& area : pollChanges())
+        repaint (area);
 }

@@ -84,7 +84,8 @@ private:
     std::atomic<float>* squarePulse = nullptr;
     bool lastTravelerLugs = true;
     bool lastSquarePulse = false;
-    juce::Image face;
+    juce::Image face;       // the static face, cached at the scale it was last shown at
+    float faceScale = 0.0f;
     std::array<float, 8> tabPositions {};
     const Control* grabbed = nullptr;
     juce::Point<float> grabOffset;
@@ -113,6 +114,7 @@ private:
     void paintSliderCap (juce::Graphics& g, const Control& c);
     void paintTravelerCap (juce::Graphics& g, const Control& c);
     void paintPulseGlyph (juce::Graphics& g);
+    void paintCachedFace (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Q580PanelComponent)
 };

@@ -11,14 +11,15 @@ using namespace Q580Panel;
 
 const juce::Colour labelColour { 0xfff3f1ec };
 
+// Where the live square/pulse glyph over Mode's top detent draws, its shadow included.
+const juce::Rectangle<float> pulseGlyphArea { 583.0f, 30.0f, 21.0f, 16.0f };
+
 const juce::Colour tabColours[] = {
     juce::Colour (0xfff2d40c), juce::Colour (0xfff2d40c), // Expand, Bright
     juce::Colour (0xff3cc434), juce::Colour (0xff3cc434), // Sustain, Bend
     juce::Colour (0xffe2263a),                            // Repeat
     juce::Colour (0xff2f5fe6), juce::Colour (0xff2f5fe6), juce::Colour (0xff2f5fe6), // Vibrato, Delay, Port.
 };
-
-constexpr int faceOversampling = 2;
 
 juce::Colour black (juce::uint8 alpha) { return juce::Colours::black.withAlpha (alpha); }
 juce::Colour white (juce::uint8 alpha) { return juce::Colours::white.withAlpha (alpha); }
@@ -320,26 +321,45 @@ juce::ColourGradient shaftChrome (float left, float right)
 //==============================================================================
 void Q580PanelComponent::paint (juce::Graphics& g)
 {
-    if (face.isNull())
+    paintCachedFace (g);
+
+    // Only what lies in the repainted areas is drawn: the timer repaints just the controls that moved.
+    const auto visible = [&g] (juce::Rectangle<float> area) { return g.clipRegionIntersects (area.getSmallestIntegerContainer()); };
+    const auto inClip = [&visible, this] (const Control& c) { return visible (liveArea (c)); };
+    if (visible (pulseGlyphArea))
+        paintPulseGlyph (g);
+    for (const auto& c : controls)
+        if (c.kind == Kind::Tab && inClip (c))
+            paintTab (g, c.slot, tabPositions[(size_t) c.slot]);
+    for (const auto& c : controls)
+        if (c.kind == Kind::Slider && inClip (c))
+            paintSliderCap (g, c);
+    for (const auto& c : controls)
+        if (c.kind == Kind::Knob && inClip (c))
+            paintKnob (g, c.slot, detentAngle (knobStep (c.slot)));
+    for (const auto& c : controls)
+        if (c.kind == Kind::Traveler && inClip (c))
+            paintTravelerCap (g, c);
+}
+
+void Q580PanelComponent::paintCachedFace (juce::Graphics& g)
+{
+    // The face is cached at the scale it is shown at, so each paint is a plain copy of pixels rather
+    // than a resampling of the whole panel; a new scale (the window resized) draws it anew.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (face.isNull() || scale != faceScale)
     {
-        face = juce::Image (juce::Image::RGB, 1400 * faceOversampling, 170 * faceOversampling, false);
+        faceScale = scale;
+        face = juce::Image (juce::Image::RGB, (int) std::ceil (1400.0f * scale), (int) std::ceil (170.0f * scale), true);
         juce::Graphics faceGraphics (face);
-        faceGraphics.addTransform (juce::AffineTransform::scale ((float) faceOversampling));
+        faceGraphics.addTransform (juce::AffineTransform::scale (scale));
         paintFace (faceGraphics);
     }
-    g.drawImage (face, getLocalBounds().toFloat());
 
-    paintPulseGlyph (g);
-    for (int i = 0; i < (int) tabPositions.size(); ++i)
-        paintTab (g, i, tabPositions[(size_t) i]);
-    for (const auto& c : controls)
-        if (c.kind == Kind::Slider)
-            paintSliderCap (g, c);
-    for (int slot = 0; slot < (int) knobs.size(); ++slot)
-        paintKnob (g, slot, detentAngle (knobStep (slot)));
-    for (const auto& c : controls)
-        if (c.kind == Kind::Traveler)
-            paintTravelerCap (g, c);
+    const juce::Graphics::ScopedSaveState state (g);
+    // Low quality lets the renderer copy the pixels to the nearest whole pixel instead of filtering.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (face, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void Q580PanelComponent::paintFace (juce::Graphics& g)
@@ -569,7 +589,7 @@ juce::Rectangle<float> Q580PanelComponent::liveArea (const Control& c) const
             const auto m = knobCentre (c.slot);
             const juce::Rectangle<float> knob (m.x - 53.0f, m.y - 53.0f, 113.0f, 116.0f);
             // Mode owns the live square/pulse glyph over its top detent.
-            return c.slot == 1 ? knob.getUnion ({ 583.0f, 30.0f, 21.0f, 16.0f }) : knob;
+            return c.slot == 1 ? knob.getUnion (pulseGlyphArea) : knob;
         }
         case Kind::Tab:
             return { tabs[slot].toFloat().getX() - 7.0f, 38.0f, 42.0f, 80.0f };
