@@ -1,0 +1,260 @@
+// Helpers of the end-to-end test of the real app: they look at what the app left behind (captured
+// audio, tape files, the settings file) and take screenshots of the virtual display.
+//
+//   q580_app_probe tone CAPTURE.wav FROM TO HZ   a tone at HZ somewhere between byte offsets FROM and TO
+//   q580_app_probe quiet CAPTURE.wav FROM TO HZ  no tone at HZ between those offsets
+//   q580_app_probe tape FILE.wav                 a tape file with something on track 1; prints its title
+//   q580_app_probe maketape FILE.wav TITLE       writes a short four-track tape file titled TITLE
+//   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
+//   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
+#include "StudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace
+{
+// The captured audio as ALSA's file plugin writes it into a pipe: a WAV header whose lengths are
+// never filled in, then interleaved integer or float samples up to the end of the file.
+struct Capture
+{
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+    bool isFloat = false;
+    juce::int64 dataStart = 0;
+    std::vector<float> mono; // all channels summed, one value per frame
+
+    int frameAt (juce::int64 byteOffset) const
+    {
+        const auto frameBytes = (juce::int64) channels * bits / 8;
+        return (int) juce::jlimit<juce::int64> (0, (juce::int64) mono.size(), (byteOffset - dataStart) / frameBytes);
+    }
+};
+
+bool readCapture (const juce::File& file, Capture& c)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return false;
+    const auto* p = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = (juce::int64) bytes.getSize();
+    if (memcmp (p, "RIFF", 4) != 0 || memcmp (p + 8, "WAVE", 4) != 0)
+        return false;
+    for (juce::int64 at = 12; at + 8 <= size;)
+    {
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (p + at + 4);
+        if (memcmp (p + at, "fmt ", 4) == 0)
+        {
+            const auto* f = p + at + 8;
+            c.isFloat = juce::ByteOrder::littleEndianShort (f) == 3;
+            c.channels = juce::ByteOrder::littleEndianShort (f + 2);
+            c.rate = (int) juce::ByteOrder::littleEndianInt (f + 4);
+            c.bits = juce::ByteOrder::littleEndianShort (f + 14);
+        }
+        else if (memcmp (p + at, "data", 4) == 0)
+        {
+            c.dataStart = at + 8;
+            break;
+        }
+        at += 8 + length + (length & 1);
+    }
+    if (c.dataStart == 0 || c.channels < 1 || (c.bits != 16 && c.bits != 32))
+        return false;
+
+    const int sampleBytes = c.bits / 8;
+    const auto frames = (size - c.dataStart) / (sampleBytes * c.channels);
+    c.mono.assign ((size_t) frames, 0.0f);
+    for (juce::int64 i = 0; i < frames; ++i)
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const auto* s = p + c.dataStart + (i * c.channels + ch) * sampleBytes;
+            float v = 0.0f;
+            if (c.bits == 16)
+                v = (float) (juce::int16) juce::ByteOrder::littleEndianShort (s) / 32768.0f;
+            else if (c.isFloat)
+                v = juce::ByteOrder::swapIfBigEndian (*reinterpret_cast<const float*> (s));
+            else
+                v = (float) ((double) (juce::int32) juce::ByteOrder::littleEndianInt (s) / 2147483648.0);
+            c.mono[(size_t) i] += v;
+        }
+    return true;
+}
+
+// The share of a stretch's energy in one frequency (1 for a pure sine there), searched a few hertz
+// either side, as the tape's wow and flutter move the pitch a little.
+double toneShare (const float* x, int n, double rate, double hz)
+{
+    double energy = 0.0;
+    for (int i = 0; i < n; ++i)
+        energy += (double) x[i] * x[i];
+    if (energy < 1e-9 * n)
+        return 0.0;
+    double best = 0.0;
+    for (double f = hz - 4.0; f <= hz + 4.0; f += 0.5)
+    {
+        // Goertzel's recurrence: the squared magnitude of the one frequency.
+        const double k = 2.0 * std::cos (2.0 * juce::MathConstants<double>::pi * f / rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double s0 = x[i] + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        best = std::max (best, 2.0 * power / (n * energy));
+    }
+    return best;
+}
+
+// The largest tone share of any quarter second between the two byte offsets.
+double strongestTone (const Capture& c, juce::int64 from, juce::int64 to, double hz)
+{
+    const int window = c.rate / 4;
+    const int hop = c.rate / 20;
+    double best = 0.0;
+    for (int start = c.frameAt (from); start + window <= c.frameAt (to); start += hop)
+        best = std::max (best, toneShare (c.mono.data() + start, window, c.rate, hz));
+    return best;
+}
+
+int tone (const juce::StringArray& args, bool wanted)
+{
+    Capture c;
+    if (args.size() < 5 || ! readCapture (juce::File (args[1]), c))
+    {
+        std::cerr << "no capture in " << args[1] << "\n";
+        return 2;
+    }
+    const auto share = strongestTone (c, args[2].getLargeIntValue(), args[3].getLargeIntValue(), args[4].getDoubleValue());
+    const bool found = share > 0.25;
+    std::cout << args[4] << " Hz: strongest share " << share << " (" << c.rate << " Hz, " << c.channels << " ch, "
+              << c.bits << " bit)\n";
+    return found == wanted ? 0 : 1;
+}
+
+int tape (const juce::StringArray& args)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (juce::File (args[1])), true));
+    if (reader == nullptr)
+    {
+        std::cerr << "not a WAV file: " << args[1] << "\n";
+        return 1;
+    }
+    const int frames = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, frames);
+    reader->read (&audio, 0, frames, 0, true, true);
+    const float peak = frames > 0 ? audio.getMagnitude (0, 0, frames) : 0.0f;
+    std::cout << reader->numChannels << " channels, " << reader->sampleRate << " Hz, " << reader->bitsPerSample
+              << " bits, " << frames << " frames, track 1 peak " << peak << ", title \""
+              << reader->metadataValues.getValue ("INAM", {}) << "\"\n";
+    const bool ok = reader->numChannels == 4 && reader->sampleRate == 24000.0 && reader->bitsPerSample == 24
+                    && frames > 0 && peak > 0.01f;
+    return ok ? 0 : 1;
+}
+
+int makeTape (const juce::StringArray& args)
+{
+    const juce::File file (args[1]);
+    file.deleteFile();
+    juce::StringPairArray metadata;
+    metadata.set ("INAM", args[2]);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 24000.0, 4, 24, metadata, 0));
+    if (writer == nullptr)
+        return 1;
+    juce::AudioBuffer<float> audio (4, 24000);
+    for (int ch = 0; ch < 4; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 24000.0f));
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) ? 0 : 1;
+}
+
+int state (const juce::StringArray& args)
+{
+    const auto xml = juce::XmlDocument::parse (juce::File (args[1]));
+    if (xml == nullptr)
+    {
+        std::cerr << "no settings in " << args[1] << "\n";
+        return 1;
+    }
+    juce::MemoryBlock block;
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "filterState")
+            block.fromBase64Encoding (value->getStringAttribute ("val"));
+    if (block.isEmpty())
+    {
+        std::cerr << "no studio state in " << args[1] << "\n";
+        return 1;
+    }
+    StudioProcessor studio;
+    studio.setStateInformation (block.getData(), (int) block.getSize());
+    std::cout << "sheetTitle=" << studio.sheetTitle() << "\n" << "program=" << studio.getCurrentProgram() << "\n";
+    for (auto* param : studio.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            std::cout << ranged->getParameterID() << "=" << ranged->convertFrom0to1 (ranged->getValue()) << "\n";
+    return 0;
+}
+
+int shot (const juce::StringArray& args)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 1;
+    const Window root = DefaultRootWindow (display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes (display, root, &attributes);
+    juce::Rectangle<int> area (0, 0, attributes.width, attributes.height);
+    if (args.size() == 6)
+        area = area.getIntersection ({ args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue() });
+    XImage* x = area.isEmpty() ? nullptr
+                               : XGetImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                            (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (x == nullptr)
+    {
+        XCloseDisplay (display);
+        return 1;
+    }
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int i = 0; i < area.getWidth(); ++i)
+            image.setPixelAt (i, y, juce::Colour ((juce::uint32) (0xff000000 | (XGetPixel (x, i, y) & 0xffffff))));
+    XDestroyImage (x);
+    XCloseDisplay (display);
+
+    const juce::File file (args[1]);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out) ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const auto command = args[0];
+    if (command == "tone" || command == "quiet")
+        return tone (args, command == "tone");
+    if (command == "tape" && args.size() == 2)
+        return tape (args);
+    if (command == "maketape" && args.size() == 3)
+        return makeTape (args);
+    if (command == "state" && args.size() == 2)
+        return state (args);
+    if (command == "shot" && (args.size() == 2 || args.size() == 6))
+        return shot (args);
+    std::cerr << "usage: see the comment at the top of AppProbe.cpp\n";
+    return 2;
+}
