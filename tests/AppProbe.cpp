@@ -4,7 +4,7 @@
 //   q580_app_probe tone CAPTURE.wav FROM TO HZ   a tone at HZ somewhere between byte offsets FROM and TO
 //   q580_app_probe quiet CAPTURE.wav FROM TO HZ  no tone at HZ between those offsets
 //   q580_app_probe tape FILE.wav                 a tape file with something on track 1; prints its title
-//   q580_app_probe maketape FILE.wav TITLE       writes a short four-track tape file titled TITLE
+//   q580_app_probe maketape FILE.wav TITLE [S]   writes a four-track tape file titled TITLE, 1 s or S s long
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
 #include "StudioProcessor.h"
@@ -171,11 +171,16 @@ int makeTape (const juce::StringArray& args)
         juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file), 24000.0, 4, 24, metadata, 0));
     if (writer == nullptr)
         return 1;
+    // A different tone on each track.
+    const int seconds = args.size() > 3 ? juce::jmax (1, args[3].getIntValue()) : 1;
     juce::AudioBuffer<float> audio (4, 24000);
     for (int ch = 0; ch < 4; ++ch)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (ch, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 24000.0f));
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) ? 0 : 1;
+            audio.setSample (ch, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) (ch + 1) * (float) i / 24000.0f));
+    for (int s = 0; s < seconds; ++s)
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return 1;
+    return 0;
 }
 
 int state (const juce::StringArray& args)
@@ -249,7 +254,7 @@ int main (int argc, char** argv)
         return tone (args, command == "tone");
     if (command == "tape" && args.size() == 2)
         return tape (args);
-    if (command == "maketape" && args.size() == 3)
+    if (command == "maketape" && (args.size() == 3 || args.size() == 4))
         return makeTape (args);
     if (command == "state" && args.size() == 2)
         return state (args);

@@ -1,0 +1,143 @@
+# Drives the real app as a user would, under a virtual display; sourced by the end-to-end test and by
+# the CPU figures (bench/app_cpu.sh). Set app, probe and out (a folder for the capture and the
+# screenshots), then call startApp. The app's sound goes through ALSA's default device into
+# $out/capture.wav, paced at real time. Clicks are given in design-desk units: on the 1600 x 1200
+# virtual screen the window shows the desk at one pixel per unit.
+for tool in xdotool pv; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps installs it)"; exit 1; }
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+home=$(mktemp -d)
+capture=$out/capture.wav
+music=$home/Music
+settings="$home/.config/Q580 Studio.settings"
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+# 44100 Hz, two channels of 32 bits: 352800 bytes make one second, so the pipe paces the app's
+# audio thread like a sound card.
+bytesPerSecond=352800
+cat >"$home/.asoundrc" <<ASOUNDRC
+pcm.!default {
+    type file
+    slave.pcm "null"
+    file "|pv -qL $bytesPerSecond > '$capture'"
+    format "wav"
+}
+ASOUNDRC
+# The framework uses zenity or kdialog for its file dialogs when it finds them; the app is told they
+# are not there, so that its own dialog (which xdotool can type into) comes up on every machine.
+mkdir -p "$home/bin"
+cat >"$home/bin/which" <<'WHICH'
+#!/bin/sh
+case "$1" in zenity|kdialog) exit 1 ;; esac
+exec /usr/bin/which "$@"
+WHICH
+chmod +x "$home/bin/which"
+
+step=0
+shot() {
+    step=$((step + 1))
+    "$probe" shot "$out/$(printf '%02d' $step)-$1.png" >/dev/null 2>&1
+}
+fail() {
+    echo "FAILED: $*"
+    shot failure
+    echo "--- app output"
+    cat "$home/app.log" 2>/dev/null
+    exit 1
+}
+# Bytes of audio captured so far: the capture's clock.
+mark() {
+    stat -c %s "$capture" 2>/dev/null || echo 0
+}
+# The id of the visible window with exactly this title, waiting up to $2 seconds for it.
+window() {
+    local id=""
+    for _ in $(seq 1 $(($2 * 5))); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+gone() {
+    for _ in $(seq 1 $(($2 * 5))); do
+        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+# Gives the window the system focus (an X server without a window manager gives none by itself).
+focus() {
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    sleep 0.3 # the editor's timer hands the focus to the keyboard within a tick
+}
+click() {
+    xdotool mousemove --sync $((deskX + $1)) $((deskY + $2))
+    sleep 0.1
+    xdotool click 1
+    sleep 0.3
+}
+hold() {
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+# Answers the box or dialog titled $1 with the key $2 and waits for it to close.
+answer() {
+    local id
+    id=$(window "$1" 20) || fail "no \"$1\" box"
+    shot "$(echo "$1" | tr ' ' '-')"
+    focus "$id"
+    xdotool key --window "$id" "$2"
+    gone "$1" 20 || fail "the \"$1\" box stayed open after $2"
+}
+# Types a file name into the file dialog titled $1 and confirms it.
+chooseFile() {
+    local id
+    id=$(window "$1" 20) || fail "no \"$1\" dialog"
+    focus "$id"
+    shot "$(echo "$1" | tr ' ' '-')"
+    xdotool key --window "$id" ctrl+a
+    xdotool type --window "$id" --delay 30 "$2"
+    sleep 0.2
+    xdotool key --window "$id" Return
+    gone "$1" 20 || fail "the \"$1\" dialog stayed open"
+}
+# Starts the app with a fresh home folder and finds where the desk lies on the screen.
+startApp() {
+    PATH="$home/bin:$PATH" HOME=$home "$app" >"$home/app.log" 2>&1 &
+    pid=$!
+    main=$(window "Q580 Studio" 60) || fail "no window"
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    winX=$X winY=$Y winW=$WIDTH winH=$HEIGHT
+    # The window's frame: a border all round, and the title bar above the editor (1440 x 1000).
+    border=$(((winW - 1440) / 2))
+    deskX=$((winX + border))
+    deskY=$((winY + winH - border - 1000))
+    [ "$border" -ge 0 ] && [ $((deskY - winY)) -gt "$border" ] || fail "unexpected window size ${winW}x${winH}"
+    sleep 2
+    focus "$main"
+}
+# Closes the window with the close button of its title bar and waits for the app to quit.
+closeApp() {
+    xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
+    sleep 0.1
+    xdotool click 1
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the app did not quit"
+    wait "$pid"
+    local status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "the app exited with status $status"
+}
