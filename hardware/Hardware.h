@@ -4,3 +4,4 @@
 // parameter-bound controls. Faces include this one header.
 #include "Palette.h"
 #include "Look.h"
+#include "Controls.h"

@@ -5,17 +5,16 @@
 
 namespace Hardware
 {
-namespace
-{
 juce::Colour black (juce::uint8 alpha) { return juce::Colours::black.withAlpha (alpha); }
 juce::Colour white (juce::uint8 alpha) { return juce::Colours::white.withAlpha (alpha); }
 
-// A rectangle whose negative width or height counts as 0.
 juce::Rectangle<float> box (float x, float y, float w, float h)
 {
     return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
 }
 
+namespace
+{
 juce::Colour scaledChannels (juce::Colour c, float (*channel) (float))
 {
     const auto f = [channel] (juce::uint8 v) { return (juce::uint8) (int) channel ((float) v); };

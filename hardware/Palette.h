@@ -51,6 +51,13 @@ juce::Font labelFont (float size, bool bold);
 // (the framework would otherwise draw it upright and lose the weight). No extra kerning.
 juce::Font italicFont (float size, bool bold);
 
+// Black or white with the alpha byte replaced by `alpha`.
+juce::Colour black (juce::uint8 alpha);
+juce::Colour white (juce::uint8 alpha);
+
+// The rectangle (x, y, w, h), a negative width or height counting as 0.
+juce::Rectangle<float> box (float x, float y, float w, float h);
+
 // The point at `distance` from `centre` along `angle`.
 juce::Point<float> pointAt (juce::Point<float> centre, float distance, float angle);
 

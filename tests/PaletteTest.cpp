@@ -1,5 +1,5 @@
 #include "Hardware.h"
-#include "PaintTesting.h"
+#include "DeskTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -64,4 +64,62 @@ inline bool sameImages (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
+// Mouse events built by hand, delivered straight to a component's handlers: no window needed.
+struct Mouse
+{
+    juce::Point<float> downAt;
+    juce::Time downTime { juce::Time::getCurrentTime() };
+    int clicks = 1;
+
+    juce::MouseEvent event (juce::Component& c, juce::Point<float> at,
+                            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) const
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                                 juce::Time::getCurrentTime(), downAt, downTime, clicks, at != downAt);
+    }
+
+    void press (juce::Component& c, juce::Point<float> at,
+                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        downAt = at;
+        downTime = juce::Time::getCurrentTime();
+        c.mouseDown (event (c, at, mods));
+    }
+
+    void drag (juce::Component& c, juce::Point<float> to) { c.mouseDrag (event (c, to)); }
+    void release (juce::Component& c, juce::Point<float> at) { c.mouseUp (event (c, at, {})); }
+
+    void click (juce::Component& c, juce::Point<float> at)
+    {
+        press (c, at);
+        release (c, at);
+    }
+
+    // Two clicks and the double-click, in the order the framework delivers them.
+    void doubleClick (juce::Component& c, juce::Point<float> at)
+    {
+        click (c, at);
+        clicks = 2;
+        click (c, at);
+        c.mouseDoubleClick (event (c, at, {}));
+        clicks = 1;
+    }
+
+    // One wheel event; each gets a time of its own, as the framework drops repeats.
+    void wheel (juce::Component& c, juce::Point<float> at, float deltaX, float deltaY, bool reversed = false)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaX = deltaX;
+        details.deltaY = deltaY;
+        details.isReversed = reversed;
+        wheelTime = wheelTime + juce::RelativeTime::milliseconds (50);
+        c.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                                            wheelTime, at, wheelTime, 0, false),
+                          details);
+    }
+
+    juce::Time wheelTime { juce::Time::getCurrentTime() };
+};
 } // namespace Testing
