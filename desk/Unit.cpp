@@ -9,13 +9,6 @@ namespace
 constexpr float faceScale = 2.0f;
 }
 
-Unit::~Unit()
-{
-    // The face goes first, then the controls, while the component still stands.
-    face = {};
-    controls.clear();
-}
-
 void Unit::paint (juce::Graphics& g)
 {
     if (face.isNull() && getWidth() >= 1 && getHeight() >= 1)

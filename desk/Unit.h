@@ -14,7 +14,6 @@ class Unit : public juce::Component
 {
 public:
     Unit() = default;
-    ~Unit() override;
 
     void paint (juce::Graphics& g) override;
 
@@ -29,11 +28,12 @@ protected:
     virtual void paintFace (juce::Graphics& g) = 0;
 
     // The live layer, drawn over the face on every paint.
-    virtual void paintOver (juce::Graphics& g) { juce::ignoreUnused (g); }
+    virtual void paintOver (juce::Graphics&) {}
 
     // Shows one of the face's own knobs or faders at `bounds` and keeps it for the unit's life.
     void addControl (std::unique_ptr<Hardware::Control> control, juce::Rectangle<int> bounds);
 
+    // Declared before the face, so the face image goes first and the controls after it.
     std::vector<std::unique_ptr<Hardware::Control>> controls;
 
     // The cached static face; null means "render it again at the next paint", which is how a face

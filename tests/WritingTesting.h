@@ -4,7 +4,7 @@
 
 namespace juce
 {
-// The framework's own message pump (defined in its event loop): dispatches what is waiting on the
+// The framework's own message pump (in its Linux and Windows event loops): dispatches what is waiting on the
 // message queue, or returns false when nothing is.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
