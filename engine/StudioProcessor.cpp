@@ -1,4 +1,5 @@
 #include "StudioProcessor.h"
+#include "StudioEditor.h"
 
 namespace
 {
@@ -176,7 +177,7 @@ double StudioProcessor::getTailLengthSeconds() const { return 4.0; }
 bool StudioProcessor::acceptsMidi() const { return true; }
 bool StudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* StudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* StudioProcessor::createEditor() { return new StudioEditor (*this); }
 bool StudioProcessor::hasEditor() const { return true; }
 
 bool StudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -96,19 +96,24 @@ answer() {
     id=$(window "$1" 20) || fail "no \"$1\" box"
     shot "$(echo "$1" | tr ' ' '-')"
     focus "$id"
-    xdotool key --window "$id" "$2"
+    xdotool key "$2"
     gone "$1" 20 || fail "the \"$1\" box stayed open after $2"
 }
-# Types a file name into the file dialog titled $1 and confirms it.
+# Types a file name into the file dialog titled $1 and confirms it with Return.
 chooseFile() {
     local id
     id=$(window "$1" 20) || fail "no \"$1\" dialog"
     focus "$id"
-    shot "$(echo "$1" | tr ' ' '-')"
-    xdotool key --window "$id" ctrl+a
-    xdotool type --window "$id" --delay 30 "$2"
+    eval "$(xdotool getwindowgeometry --shell --prefix dialog "$id")"
+    # The dialog's file name box, 64 pixels above its bottom edge, takes the keys once clicked.
+    xdotool mousemove --sync $((dialogX + dialogWIDTH / 2)) $((dialogY + dialogHEIGHT - 64))
+    sleep 0.1
+    xdotool click 1
     sleep 0.2
-    xdotool key --window "$id" Return
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$2"
+    shot "$(echo "$1" | tr ' ' '-')"
+    xdotool key Return
     gone "$1" 20 || fail "the \"$1\" dialog stayed open"
 }
 # Starts the app with a fresh home folder and finds where the desk lies on the screen.

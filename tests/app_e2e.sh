@@ -59,8 +59,7 @@ echo "== track 1 on the Q580, armed; Rec, a take, Stop"
 click $track1Q580
 click $track1Arm
 click $recKey
-sleep 0.5
-focus "$main"
+sleep 0.5 # no new system focus: the editor hands the keys back to the keyboard after the click
 hold a 1.5
 sleep 0.5
 click $stopKey

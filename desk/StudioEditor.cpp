@@ -1,0 +1,379 @@
+#include "StudioEditor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int timerMs = 33;
+constexpr juce::uint32 touchShownMs = 1999;
+constexpr int modeRow = 5;
+constexpr int squarePulseRaw = 18;
+constexpr float keyboardWidth = 1400.0f;
+constexpr int lowestKey = 36;
+constexpr int highestKey = 96;
+constexpr int whiteKeys = 36;
+
+const juce::String loseTapeWarning { "Everything on this one is lost unless you've saved it." };
+
+// A box on the screen, with the last button as the safe default: Return and Escape both press it.
+// The framework's own two-button box gives Return to the first button, which here would lose the tape.
+void showOnScreen (const juce::MessageBoxOptions& options, std::function<void (int)> answered)
+{
+    auto box = std::make_unique<juce::AlertWindow> (options.getTitle(), options.getMessage(), options.getIconType(),
+                                                    options.getAssociatedComponent());
+    const int last = options.getNumButtons() - 1;
+    for (int i = 0; i < last; ++i)
+        box->addButton (options.getButtonText (i), i + 1);
+    box->addButton (options.getButtonText (last), 0, juce::KeyPress (juce::KeyPress::returnKey),
+                    juce::KeyPress (juce::KeyPress::escapeKey));
+    // The box gives the keyboard focus to its first button in focus order, and a focused button
+    // takes Return for itself: the safe button comes first.
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getCommandID() != 0)
+            button->setExplicitFocusOrder (2);
+
+    // The modal manager deletes the box once it is answered.
+    box.release()->enterModalState (true, juce::ModalCallbackFunction::create ([answered] (int result)
+                                                                               {
+                                                                                   if (answered)
+                                                                                       answered (result);
+                                                                               }),
+                                    true);
+}
+} // namespace
+
+StudioEditor::StudioEditor (StudioProcessor& studio)
+    : juce::AudioProcessorEditor (studio),
+      showBox (showOnScreen),
+      proc (studio),
+      nq4 (studio, desk),
+      sheet (studio),
+      panel (studio.parameters),
+      keys (studio.keyboardState)
+{
+    setLookAndFeel (&look);
+    layOut();
+    wireCallbacks();
+    addAndMakeVisible (desk);
+    sizeWindow();
+    timerCallback(); // the display has its text before the first paint
+    startTimer (timerMs);
+}
+
+StudioEditor::~StudioEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+void StudioEditor::layOut()
+{
+    desk.setBounds (0, 0, designWidth, designHeight);
+    for (auto* child : std::initializer_list<juce::Component*> { &nq4, &sheet, &panel, &keys,
+                                                                  &display, &prevButton, &nextButton, &newTapeButton,
+                                                                  &loadTapeButton, &saveTapeButton })
+        desk.addAndMakeVisible (child);
+
+    nq4.setBounds (24, 62, 620, 590);
+    sheet.setBounds (1158, 392, 258, 250);
+    sheet.setTransform (juce::AffineTransform::rotation (-0.012f, 1287.0f, 517.0f)); // the paper lies slightly askew
+    panel.setTopLeftPosition (20, 664);
+    keys.setBounds (20, 834, 1400, 150);
+
+    keys.setAvailableRange (lowestKey, highestKey);
+    keys.setKeyWidth (keyboardWidth / (float) whiteKeys); // the white keys fill the width exactly
+    keys.setScrollButtonsVisible (false);
+    keys.setColour (juce::MidiKeyboardComponent::shadowColourId, juce::Colours::transparentBlack);
+    keys.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xffb9b2a3));
+
+    display.setBounds (840, 16, 230, 30);
+    prevButton.setBounds (806, 16, 30, 30);
+    nextButton.setBounds (1074, 16, 30, 30);
+
+    octaveKnob = Hardware::makeControl (proc.parameters, "q580_octave", "Keys octave",
+                                        juce::Slider::RotaryVerticalDrag, "black", desk);
+    desk.addAndMakeVisible (octaveKnob->slider);
+    octaveKnob->slider.setBounds (1150, 12, 36, 36);
+
+    newTapeButton.setBounds (1196, 17, 70, 28);
+    loadTapeButton.setBounds (1270, 17, 72, 28);
+    saveTapeButton.setBounds (1346, 17, 72, 28);
+    for (auto* button : { &prevButton, &nextButton, &newTapeButton, &loadTapeButton, &saveTapeButton })
+        button->getProperties().set ("style", "flat");
+}
+
+void StudioEditor::wireCallbacks()
+{
+    keys.onOctave = [this] (int delta) { shiftOctave (delta); };
+    prevButton.onClick = [this] { stepProgram (-1); };
+    nextButton.onClick = [this] { stepProgram (1); };
+    panel.onControl = [this] (int row) { panelTouched (row); };
+    saveTapeButton.onClick = [this] { saveTapeClicked(); };
+    loadTapeButton.onClick = [this] { loadTapeClicked(); };
+    newTapeButton.onClick = [this] { newTapeClicked(); };
+}
+
+juce::Rectangle<int> StudioEditor::windowSizeFor (const juce::Displays::Display* primary)
+{
+    float s = 1.0f;
+    if (primary != nullptr)
+    {
+        // Room for the window's frame and the screen's bars.
+        const auto area = primary->userArea;
+        s = juce::jlimit (0.5f, 1.0f, juce::jmin ((float) (area.getWidth() - 40) / (float) designWidth,
+                                                   (float) (area.getHeight() - 80) / (float) designHeight));
+    }
+    return { juce::roundToInt ((float) designWidth * s), juce::roundToInt ((float) designHeight * s) };
+}
+
+void StudioEditor::sizeWindow()
+{
+    const auto size = windowSizeFor (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    setResizable (true, true);
+    setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 3 / 2, designHeight * 3 / 2);
+    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    setSize (size.getWidth(), size.getHeight());
+}
+
+void StudioEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff2e1d13));
+}
+
+void StudioEditor::resized()
+{
+    // One transform scales the whole desk, so nothing on it lays out again.
+    desk.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth,
+                                                     (float) getHeight() / (float) designHeight));
+}
+
+void StudioEditor::timerCallback()
+{
+    keepKeyboardFocus();
+    updateDisplay();
+    nq4.tick();
+    if (sheet.text() != sheet.shownText())
+        sheet.repaint();
+}
+
+void StudioEditor::keepKeyboardFocus()
+{
+    // Leave the focus alone while the user is busy elsewhere: another application, a box or chooser,
+    // or a drag that is still going on.
+    if (! isShowing() || ! juce::Process::isForegroundProcess()
+        || juce::Component::getCurrentlyModalComponent() != nullptr
+        || juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown())
+        return;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    {
+        // The pen's text editor keeps its focus while the user writes.
+        if (focused != &keys && isParentOf (focused) && dynamic_cast<juce::TextEditor*> (focused) == nullptr)
+            keys.grabKeyboardFocus();
+        return;
+    }
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+        keys.grabKeyboardFocus();
+}
+
+void StudioEditor::updateDisplay()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    juce::String text;
+    if (touchedParam >= 0)
+    {
+        const float v = proc.q580Raw[(size_t) touchedParam]->load();
+        // A touched row stays watched: any later change of its value shows it again.
+        if (std::abs (v - touchedValue) > 0.000001f)
+        {
+            touchedValue = v;
+            touchedAtMs = now;
+        }
+        if (now - touchedAtMs <= touchShownMs)
+        {
+            auto value = Studio::q580Text (touchedParam, v);
+            if (touchedParam == modeRow && value == "III Square" && proc.q580Raw[squarePulseRaw]->load() >= 0.5f)
+                value = "III Pulse";
+            text = juce::String (Studio::q580Params[(size_t) touchedParam].name) + "  " + value;
+        }
+    }
+    if (text.isEmpty())
+        text = programLine();
+
+    if (text != display.text)
+    {
+        display.text = text;
+        display.repaint();
+    }
+}
+
+juce::String StudioEditor::programLine()
+{
+    const int p = proc.getCurrentProgram();
+    return juce::String (p + 1).paddedLeft ('0', 2) + " " + proc.getProgramName (p);
+}
+
+void StudioEditor::shiftOctave (int delta)
+{
+    auto* param = proc.parameters.getParameter ("q580_octave");
+    if (param == nullptr)
+        return;
+    const int current = juce::roundToInt (param->convertFrom0to1 (param->getValue()));
+    // At a limit the gesture still runs and sends the same value, as a knob pushed against its stop.
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (param->convertTo0to1 ((float) juce::jlimit (-2, 2, current + delta)));
+    param->endChangeGesture();
+}
+
+void StudioEditor::stepProgram (int delta)
+{
+    const int n = proc.getNumPrograms();
+    proc.setCurrentProgram ((n + proc.getCurrentProgram() + delta) % n);
+    touchedParam = -1; // back to the program line, for good
+}
+
+void StudioEditor::panelTouched (int row)
+{
+    touchedParam = row;
+    touchedValue = proc.q580Raw[(size_t) row]->load();
+    touchedAtMs = juce::Time::getMillisecondCounter();
+}
+
+juce::File StudioEditor::tapeFolder()
+{
+    // A fresh account may have no music folder yet; saving there would fail.
+    auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    if (folder.isDirectory() || folder.createDirectory().wasOk())
+        return folder;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+void StudioEditor::saveTapeClicked()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Save the tape", tapeFolder().getChildFile ("Tape.wav"), "*.wav");
+    // No overwrite warning from the chooser: it would ask about the name as typed, while the file
+    // written always ends in ".wav". saveFileChosen asks about that one.
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this] (const juce::FileChooser& c) { saveFileChosen (c.getResult()); });
+}
+
+void StudioEditor::saveFileChosen (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+    // The file written always ends in ".wav", whatever was typed: that is the one to ask about. With
+    // nothing recorded there is nothing to ask: the save refuses and says so.
+    const auto file = chosen.withFileExtension ("wav");
+    askFirstIf (tapeHoldsRecording() && file.existsAsFile(), "Save tape",
+                "\"" + file.getFileName() + "\" is already there. Replace it with this tape?", "Replace",
+                [this, file] { writeTape (file); });
+}
+
+void StudioEditor::writeTape (const juce::File& file)
+{
+    if (! proc.saveTape (file))
+        warn ("Save tape", "Nothing has been recorded yet, or the file couldn't be written.");
+}
+
+void StudioEditor::loadTapeClicked()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Load a tape", tapeFolder(), "*.wav");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this] (const juce::FileChooser& c) { loadFileChosen (c.getResult()); });
+}
+
+void StudioEditor::loadFileChosen (const juce::File& chosen)
+{
+    if (! chosen.existsAsFile())
+        return;
+    // Loading replaces the tape, as a new tape does: ask first when there is something to lose.
+    askFirstIf (tapeHoldsRecording(), "Load tape",
+                "Load \"" + chosen.getFileName() + "\" in place of this tape? " + loseTapeWarning, "Load tape",
+                [this, chosen] { readTape (chosen); });
+}
+
+void StudioEditor::readTape (const juce::File& file)
+{
+    // The timer picks the loaded tape up: the sheet and the deck's plates, cassette and counter.
+    if (! proc.loadTape (file))
+        warn ("Load tape", "That file couldn't be read as a tape.");
+}
+
+void StudioEditor::newTapeClicked()
+{
+    ask ("New tape", "Put in a blank tape? " + loseTapeWarning, "Blank tape",
+         [this] (int result) { blankTapeConfirmed (result); });
+}
+
+void StudioEditor::blankTapeConfirmed (int result)
+{
+    if (result == 1)
+        proc.newTape();
+}
+
+bool StudioEditor::tapeHoldsRecording() const
+{
+    return proc.tapeDeck.recordedLength.load() > 0;
+}
+
+void StudioEditor::askFirstIf (bool askFirst, const juce::String& title, const juce::String& message,
+                               const juce::String& yes, std::function<void()> act)
+{
+    if (! askFirst)
+    {
+        act();
+        return;
+    }
+    ask (title, message, yes, [act] (int result)
+         {
+             if (result == 1)
+                 act();
+         });
+}
+
+void StudioEditor::warn (const juce::String& title, const juce::String& message)
+{
+    showBox (juce::MessageBoxOptions()
+                 .withIconType (juce::MessageBoxIconType::WarningIcon)
+                 .withTitle (title)
+                 .withMessage (message)
+                 .withButton ("OK")
+                 .withAssociatedComponent (this),
+             {});
+}
+
+void StudioEditor::ask (const juce::String& title, const juce::String& message, const juce::String& yes,
+                        std::function<void (int)> answered)
+{
+    showBox (juce::MessageBoxOptions()
+                 .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                 .withTitle (title)
+                 .withMessage (message)
+                 .withButton (yes)
+                 .withButton ("Cancel")
+                 .withAssociatedComponent (this),
+             [self = juce::Component::SafePointer<StudioEditor> (this), answered] (int result)
+             {
+                 // A box still open when the window goes is answered after the editor has gone.
+                 if (self != nullptr)
+                     answered (result);
+             });
+}
+
+StudioEditor::Keys::Keys (juce::MidiKeyboardState& keyboardState)
+    : juce::MidiKeyboardComponent (keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    setKeyPressBaseOctave (5); // the key row starts at note 60 on "a"
+}
+
+bool StudioEditor::Keys::keyPressed (const juce::KeyPress& key)
+{
+    const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter());
+    if ((c == 'z' || c == 'x') && ! key.getModifiers().isCommandDown())
+    {
+        if (onOctave)
+            onOctave (c == 'z' ? -1 : 1);
+        return true;
+    }
+    return juce::MidiKeyboardComponent::keyPressed (key);
+}

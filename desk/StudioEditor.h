@@ -1,0 +1,133 @@
+#pragma once
+
+#include "StudioProcessor.h"
+#include "Hardware.h"
+#include "Q580Panel.h"
+#include "Nq4.h"
+#include "TrackSheet.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+#include <memory>
+
+// The whole studio in one window: a wooden desk of 1440 x 1000 units, scaled to the window, carrying
+// every unit's face, the track sheet, the synthesizer's panel and keyboard, the program display and the
+// tape buttons. One 33 ms timer keeps the keyboard focused and lets the faces poll the engine.
+// Message thread only.
+class StudioEditor : public juce::AudioProcessorEditor,
+                     private juce::Timer
+{
+public:
+    explicit StudioEditor (StudioProcessor& studio);
+    ~StudioEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // The desk's design size; the window shows it scaled, always at this aspect ratio.
+    static constexpr int designWidth = 1440;
+    static constexpr int designHeight = 1000;
+
+    // The first window size for a screen: the desk as large as fits beside the screen's bars, at
+    // 0.5 to 1 of its design size (the design size when there is no screen).
+    static juce::Rectangle<int> windowSizeFor (const juce::Displays::Display* primary);
+
+    // The folder the tape choosers start in: the user's music folder, made when it is missing, or the
+    // home folder when it cannot be made.
+    static juce::File tapeFolder();
+
+    // The wooden desk: parent of everything else, drawn once into an image.
+    class Desk : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override;
+
+        juce::Image cache;
+
+    private:
+        void render();
+    };
+
+    // The amber one-line program display.
+    class Display : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override;
+
+        juce::String text;
+    };
+
+    // The on-screen keyboard, with ivory and ebony keys and "z" / "x" as octave keys.
+    class Keys : public juce::MidiKeyboardComponent
+    {
+    public:
+        explicit Keys (juce::MidiKeyboardState& keyboardState);
+
+        bool keyPressed (const juce::KeyPress& key) override;
+        void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                            juce::Colour lineColour, juce::Colour textColour) override;
+        void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+                            juce::Colour noteFillColour) override;
+
+        std::function<void (int)> onOctave;
+    };
+
+    // What the tape buttons do once their chooser or box has answered. The choosers and boxes call
+    // them; so can tests, without any dialog.
+    void saveFileChosen (const juce::File& chosen);
+    void loadFileChosen (const juce::File& chosen);
+    void blankTapeConfirmed (int result);
+
+    // Shows a message box and hands its result to the callback: 1 for the first of two buttons, 0 for
+    // the last (or only) one, which also answers Return and Escape, so no key press loses the tape.
+    // Tests put their own in to read and answer the boxes.
+    using BoxShower = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
+    BoxShower showBox;
+
+    StudioProcessor& proc;
+    Hardware::Look look;
+    Desk desk;
+    Units::Nq4 nq4;
+    Units::TrackSheet sheet;
+    Q580PanelComponent panel;
+    Keys keys;
+    Display display;
+    juce::TextButton prevButton { "<" };
+    juce::TextButton nextButton { ">" };
+    juce::TextButton newTapeButton { "New tape" };
+    juce::TextButton loadTapeButton { "Load tape..." };
+    juce::TextButton saveTapeButton { "Save tape..." };
+    std::unique_ptr<Hardware::Control> octaveKnob;
+    std::unique_ptr<juce::FileChooser> chooser;
+    int touchedParam = -1;
+    float touchedValue = 0.0f;
+    juce::uint32 touchedAtMs = 0;
+
+private:
+    void layOut();
+    void wireCallbacks();
+    void sizeWindow();
+    void keepKeyboardFocus();
+    void updateDisplay();
+    juce::String programLine();
+
+    void shiftOctave (int delta);
+    void stepProgram (int delta);
+    void panelTouched (int row);
+    void saveTapeClicked();
+    void loadTapeClicked();
+    void newTapeClicked();
+    void writeTape (const juce::File& file);
+    void readTape (const juce::File& file);
+    bool tapeHoldsRecording() const;
+    void warn (const juce::String& title, const juce::String& message);
+    void ask (const juce::String& title, const juce::String& message, const juce::String& yes,
+              std::function<void (int)> answered);
+    // Runs `act` at once, or only after a yes to the question when `askFirst` is set.
+    void askFirstIf (bool askFirst, const juce::String& title, const juce::String& message, const juce::String& yes,
+                     std::function<void()> act);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioEditor)
+};
