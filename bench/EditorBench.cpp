@@ -34,6 +34,34 @@ std::unique_ptr<StudioProcessor> preparedStudio()
     return p;
 }
 
+// Median milliseconds of painting the editor, or one child of its desk alone, as the window paints it
+// at the editor's scale; the first rounds draw the cached pictures anew and are not counted.
+double paintTime (StudioEditor& editor, juce::Component* part = nullptr)
+{
+    juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+    std::vector<double> times;
+    for (int r = 0; r < rounds + 2; ++r)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        juce::Graphics g (image);
+        if (part == nullptr)
+            editor.paintEntireComponent (g, false);
+        else if (part == &editor.desk)
+        {
+            g.addTransform (editor.desk.getTransform());
+            editor.desk.paint (g); // the wood only
+        }
+        else
+        {
+            g.addTransform (part->getTransform().translated (part->getPosition()).followedBy (editor.desk.getTransform()));
+            part->paintEntireComponent (g, false);
+        }
+        if (r >= 2)
+            times.push_back (milliseconds (start));
+    }
+    return median (times);
+}
+
 void measureEditorPaint()
 {
     auto processor = preparedStudio();
@@ -41,18 +69,14 @@ void measureEditorPaint()
     for (float scale : { 1.0f, 1.5f })
     {
         editor.setSize (juce::roundToInt (1440.0f * scale), juce::roundToInt (1000.0f * scale));
-        juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
-        std::vector<double> times;
-        for (int r = 0; r < rounds + 2; ++r) // the first two draw the cached faces anew
-        {
-            const auto start = std::chrono::steady_clock::now();
-            juce::Graphics g (image);
-            editor.paintEntireComponent (g, false);
-            if (r >= 2)
-                times.push_back (milliseconds (start));
-        }
-        std::printf ("%-24s %.1f px/unit: full repaint %.2f ms (median of %d)\n", "editor-paint", (double) scale,
-                     median (times), rounds);
+        std::printf ("%-24s %.1f px/unit: full repaint %.2f ms (median of %d); alone:", "editor-paint", (double) scale,
+                     paintTime (editor), rounds);
+        const std::pair<const char*, juce::Component*> parts[] = { { "desk", &editor.desk },   { "nq4", &editor.nq4 },
+                                                                   { "sheet", &editor.sheet }, { "panel", &editor.panel },
+                                                                   { "keys", &editor.keys } };
+        for (const auto& [name, part] : parts)
+            std::printf (" %s %.2f", name, paintTime (editor, part));
+        std::printf (" ms\n");
     }
     std::fflush (stdout);
 }
