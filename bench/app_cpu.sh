@@ -33,6 +33,7 @@ startApp
 sleep 3
 echo "app-cpu idle, window open: $(cpuShare) % of one core over $seconds s"
 
+mkdir -p "$music"
 "$probe" maketape "$music/Four.wav" "Four tracks" $((seconds + 20)) || fail "could not write the tape"
 click 1306 31                    # Load tape...
 chooseFile "Load a tape" "Four.wav"
