@@ -26,6 +26,20 @@ double cpuSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
+double secondsPerCall (const std::function<void()>& work, double minSeconds)
+{
+    work();
+    int calls = 0;
+    const double start = cpuSeconds();
+    double used = 0.0;
+    do
+    {
+        work();
+        ++calls;
+        used = cpuSeconds() - start;
+    } while (used < minSeconds);
+    return used / calls;
+}
 } // namespace Bench
 
 namespace

@@ -28,4 +28,7 @@ struct Register
 
 void setParam (StudioProcessor& p, const juce::String& id, float value);
 double cpuSeconds();
+
+// CPU seconds per call of `work`, called over and over for at least `minSeconds` after a warm-up.
+double secondsPerCall (const std::function<void()>& work, double minSeconds = 0.25);
 } // namespace Bench
