@@ -5,7 +5,8 @@ namespace Units
 std::unique_ptr<Hardware::Control> makeKnob (juce::AudioProcessorValueTreeState& parameters, const KnobPlace& place,
                                              juce::Component& desk)
 {
-    return Hardware::makeControl (parameters, place.paramID, place.title, juce::Slider::RotaryVerticalDrag, "black", desk);
+    return Hardware::makeControl (parameters, place.paramID, place.title, juce::Slider::RotaryVerticalDrag, "black",
+                                  desk);
 }
 
 void drawKnobTitles (juce::Graphics& g, const std::vector<std::unique_ptr<Hardware::Control>>& controls,
@@ -25,7 +26,8 @@ void drawCaseEdge (juce::Graphics& g, juce::Point<float> size, float corner, juc
     g.setColour (highlight);
     g.drawLine (corner, 1.0f, size.x - corner, 1.0f, 1.5f);
     g.setColour (outline);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, size.x - 1.0f), juce::jmax (0.0f, size.y - 1.0f), corner, 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, size.x - 1.0f), juce::jmax (0.0f, size.y - 1.0f), corner,
+                            1.0f);
 }
 
 void drawLegend (juce::Graphics& g, const char* utf8, juce::Rectangle<float> area, float size, juce::Colour colour,

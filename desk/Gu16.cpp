@@ -99,7 +99,7 @@ Gu16::Gu16 (StudioProcessor& processor, juce::Component& desk)
 
 void Gu16::resized()
 {
-    face = {};
+    Unit::resized(); // a new size needs a new face
     patternDial.setBounds (102, 58, 170, 176);
     instrumentSwitch.setBounds (100, 244, 176, 46);
     modeSwitch.setBounds (292, 64, 160, 46);

@@ -78,11 +78,6 @@ Hy2::Hy2 (StudioProcessor& processor, juce::Component& desk)
     setTitle ("HY-2 spring reverb: click the case to shake the springs");
 }
 
-void Hy2::resized()
-{
-    face = {};
-}
-
 void Hy2::kick (float strength)
 {
     proc.springReverb.kick.store (juce::jmax (0.0f, strength));

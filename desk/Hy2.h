@@ -10,7 +10,8 @@ namespace Units
 {
 // The HY-2 spring reverb: Dwell, Tone and Mix knobs and two jacks on a metal case. Knocking the case
 // with the mouse kicks the springs (a click, or a drag that kicks harder the further it goes), and
-// the whole face shakes for a moment.
+// the whole face shakes for a moment. Its knobs keep the places given at construction, so a resize
+// only drops the face (the base's own resized).
 class Hy2 : public Unit
 {
 public:
@@ -18,7 +19,6 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void resized() override;
     void tick() override;
 
     // The millisecond counter the knock rules and the shake run on (wrapping, as the framework's);

@@ -76,7 +76,7 @@ void Yb1::modeChanged (float value)
 
 void Yb1::resized()
 {
-    face = {};
+    Unit::resized(); // a new size needs a new face
     modeArea = { (float) getWidth() / 2.0f - 17.0f, 116.0f, 34.0f, 16.0f };
     footswitch.setBounds (20, getHeight() - 84, getWidth() - 40, 64);
 }
