@@ -96,11 +96,15 @@ float Nq4::VuMeter::level() const
 Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
     : proc (processor), cassette (processor), counter (processor), inspection (processor, desk)
 {
+    // The moving displays paint their whole bounds, so nothing beneath them is painted again.
+    cassette.setOpaque (true);
+    counter.setOpaque (true);
     addAndMakeVisible (cassette);
     addAndMakeVisible (counter);
     for (int t = 0; t < 4; ++t)
     {
         meters.push_back (std::make_unique<VuMeter> (proc, t));
+        meters.back()->setOpaque (true);
         addAndMakeVisible (*meters.back());
     }
     hatch.onClick = [this] { hatchClicked(); };
@@ -302,8 +306,7 @@ void Nq4::tick()
         if (std::abs (meter->level() - meter->shownLevel) > 0.0005f)
             meter->repaint();
 
-    if (std::abs (deck.positionSeconds.load() - cassette.shownPosition) > 0.003
-        || cassette.status() != cassette.shownStatus || cassette.label() != cassette.shownLabel)
+    if (cassette.changed())
         cassette.repaint();
 
     const bool lit = recordLedLit();

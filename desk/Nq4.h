@@ -47,6 +47,9 @@ public:
         explicit Cassette (StudioProcessor& processor) : proc (processor) {}
         void paint (juce::Graphics& g) override;
 
+        // Whether the tape moved or a text changed since the last paint.
+        bool changed() const;
+
         // "Stopped   1:23 / 10:00": the transport state and the tape position.
         juce::String status() const;
         // "recorded to 1:05", or empty while nothing is recorded.
@@ -60,8 +63,7 @@ public:
 
         StudioProcessor& proc;
         double shownPosition = -1.0;
-        juce::String shownStatus;
-        juce::String shownLabel;
+        juce::String shownStatus, shownRecordedTo, shownLabel;
     };
 
     // The three-wheel counter, rolling like an odometer.

@@ -8,6 +8,8 @@ namespace Units
 {
 namespace
 {
+const juce::Colour faceTop { 0xff2e3034 }, faceBottom { 0xff1b1c1f };
+const juce::Colour bay { 0xff45484d };
 const juce::Colour rule { 0xff3d4044 };
 const juce::Colour paper { 0xfff3ecda };
 const juce::Colour meterInk { 0xff2a1e10 };
@@ -36,6 +38,26 @@ void drawCorners (juce::Graphics& g, juce::Rectangle<float> area, float inset, c
         Hardware::drawScrew (g, corners[k], slots[k]);
 }
 
+// The displays are opaque, so that neither the face nor the desk is painted under them whenever they
+// move. Each fills the corners that its rounding leaves open with what the face shows there.
+void fillCorners (juce::Graphics& g, const juce::Component& display, float radius, juce::Colour behind)
+{
+    const auto w = (float) display.getWidth(), h = (float) display.getHeight();
+    g.setColour (behind);
+    for (const auto corner : { juce::Point<float> { 0.0f, 0.0f }, { w - radius, 0.0f }, { 0.0f, h - radius },
+                               { w - radius, h - radius } })
+        g.fillRect (juce::Rectangle<float> (corner.x, corner.y, radius, radius));
+}
+
+// The brushed metal behind a display: its colour at the display's height (the streaks, a few
+// percent, are left out).
+juce::Colour faceBehind (const juce::Component& display)
+{
+    const auto* face = display.getParentComponent();
+    const float height = face != nullptr ? (float) juce::jmax (1, face->getHeight()) : 1.0f;
+    return faceTop.interpolatedWith (faceBottom, (float) display.getBounds().getCentreY() / height);
+}
+
 // A knob's title centred under it.
 void drawTitleUnder (juce::Graphics& g, const Hardware::Control& control, float height, float size)
 {
@@ -52,7 +74,7 @@ void Nq4::paintFace (juce::Graphics& g)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> all { 0.0f, 0.0f, w, h };
     Hardware::drawShadow (g, all, 8.0f, 14.0f);
-    Hardware::fillBrushed (g, all, juce::Colour (0xff2e3034), juce::Colour (0xff1b1c1f), true, 8.0f);
+    Hardware::fillBrushed (g, all, faceTop, faceBottom, true, 8.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
     g.drawLine (8.0f, 1.0f, w - 8.0f, 1.0f, 1.5f);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
@@ -65,7 +87,7 @@ void Nq4::paintFace (juce::Graphics& g)
     Hardware::drawLabel (g, utf8 ("Cassette four-track  \xc2\xb7  one source per track"), { 92.0f, 17.0f, 320.0f, 18.0f },
                          10.0f, Hardware::colours::dimLabel, juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (0xff45484d));
+    g.setColour (bay);
     g.fillRoundedRectangle (16.0f, 44.0f, 334.0f, 166.0f, 7.0f);
     g.setColour (juce::Colour (0xff18191b));
     g.drawRoundedRectangle (15.0f, 43.0f, 336.0f, 168.0f, 8.0f, 1.0f);
@@ -149,6 +171,14 @@ juce::String Nq4::Cassette::label() const
     return proc.sheetTitle() + utf8 ("  \xc2\xb7  side A");
 }
 
+bool Nq4::Cassette::changed() const
+{
+    // The recorded length and the title change without the tape moving when a tape is loaded or
+    // blanked at position 0, or when the sheet is retitled.
+    return std::abs (proc.tapeDeck.positionSeconds.load() - shownPosition) > 0.003 || status() != shownStatus
+           || recordedTo() != shownRecordedTo || label() != shownLabel;
+}
+
 Nq4::Cassette::Packs Nq4::Cassette::packs (double positionSeconds)
 {
     const auto f = (float) juce::jlimit (0.0, 1.0, positionSeconds / tapeSeconds);
@@ -182,9 +212,11 @@ void Nq4::Cassette::paint (juce::Graphics& g)
     const double position = proc.tapeDeck.positionSeconds.load();
     shownPosition = position;
     shownStatus = status();
+    shownRecordedTo = recordedTo();
     shownLabel = label();
 
     const auto w = (float) getWidth(), h = (float) getHeight();
+    fillCorners (g, *this, 6.0f, bay); // the window sits in the bay
     g.setColour (juce::Colour (0xff060607));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
 
@@ -221,7 +253,7 @@ void Nq4::Cassette::paint (juce::Graphics& g)
     g.setFont (monospaced (11.0f, juce::Font::plain));
     g.drawText (shownStatus, juce::Rectangle<float> (10.0f, h - 22.0f, w - 20.0f, 22.0f), juce::Justification::centredLeft,
                 true);
-    g.drawText (recordedTo(), juce::Rectangle<float> (0.0f, h - 22.0f, w - 10.0f, 22.0f),
+    g.drawText (shownRecordedTo, juce::Rectangle<float> (0.0f, h - 22.0f, w - 10.0f, 22.0f),
                 juce::Justification::centredRight, false);
 }
 
@@ -243,6 +275,7 @@ void Nq4::Counter::paint (juce::Graphics& g)
 {
     shownCount = proc.tapeDeck.counterSeconds.load();
     const auto w = (float) getWidth(), h = (float) getHeight();
+    fillCorners (g, *this, 3.0f, faceBehind (*this));
     g.setColour (juce::Colour (0xff0a0a0b));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
 
@@ -289,6 +322,7 @@ void Nq4::VuMeter::paint (juce::Graphics& g)
 {
     shownLevel = level();
     const auto w = (float) getWidth(), h = (float) getHeight();
+    fillCorners (g, *this, 3.0f, faceBehind (*this));
 
     juce::ColourGradient glow (juce::Colour (0xffffe3a0), w / 2.0f, h, juce::Colour (0xffc8923a), 0.0f, 0.0f, true);
     glow.addColour (0.55, juce::Colour (0xfff1c56a));
