@@ -2,6 +2,7 @@
 #include "Nq4.h"
 #include "RepaintLog.h"
 #include "TestHelpers.h"
+#include "WritingTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -284,11 +285,12 @@ TEST_F (DeckFace, ReturnOnAPlateStoresTheTrimmedName)
     clickPlate ({ 200.0f, 560.0f });
     auto* editor = face.pen.openEditor();
     ASSERT_NE (editor, nullptr);
-    editor->setText ("  Lead line  ");
-    editor->onReturnKey();
+    Testing::type (*editor, "  Lead line  ");
+    Testing::press (*editor, juce::KeyPress::returnKey);
     EXPECT_EQ (proc.trackName (1), "Lead line");
     EXPECT_EQ (face.plateText (1), "Lead line");
     EXPECT_EQ (face.pen.openEditor(), nullptr);
+    Testing::dispatchMessages();
 }
 
 TEST_F (DeckFace, EscapeOnAPlateKeepsTheNameAndShowsItAgain)
@@ -304,10 +306,11 @@ TEST_F (DeckFace, EscapeOnAPlateKeepsTheNameAndShowsItAgain)
     EXPECT_FALSE (Testing::sameImages (before, Testing::paintComponent (desk))); // the name is left out under the pen
     editor->setVisible (true);
 
-    editor->setText ("Drums");
-    editor->onEscapeKey();
+    Testing::type (*editor, "Drums");
+    Testing::press (*editor, juce::KeyPress::escapeKey);
     EXPECT_EQ (proc.trackName (0), "Vocals");
     EXPECT_TRUE (Testing::sameImages (before, Testing::paintComponent (desk)));
+    Testing::dispatchMessages();
 }
 
 TEST_F (DeckFace, NamesAreComparedOneByOneNotJoined)
