@@ -126,8 +126,6 @@ Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
     pen.onClose = [this] (bool) { renderFaceAgain(); };
 }
 
-Nq4::~Nq4() = default;
-
 void Nq4::buildKeys()
 {
     const std::array<std::pair<juce::TextButton*, int>, 8> keys { {

@@ -24,7 +24,6 @@ class Nq4 : public Unit
 public:
     // `desk` is only where the knobs show their value pop-ups.
     Nq4 (StudioProcessor& processor, juce::Component& desk);
-    ~Nq4() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override;

@@ -108,13 +108,17 @@ TEST_F (DeckFace, KeyLampsAndRecordLedFollowThePublishedTransport)
     }
 }
 
-TEST_F (DeckFace, RecordLedRepaintsOnlyItsOwnCornerWhenItTurns)
+TEST_F (DeckFace, RecordingRepaintsOnlyTheLedTheKeysThatLightAndTheStatusLine)
 {
     settle();
     publish (State::Recording);
     face.tick();
-    const auto ledArea = juce::Rectangle<int> (544, 50, 26, 26);
-    EXPECT_TRUE (log.dirty.containsRectangle (ledArea));
+    juce::RectangleList<int> expected;
+    expected.add ({ 544, 50, 26, 26 });
+    expected.add (face.recButton.getBounds());
+    expected.add (face.playButton.getBounds());
+    expected.add (face.cassette.getBounds());
+    EXPECT_TRUE (sameArea (log.dirty, expected));
 
     const auto lit = Testing::paintComponent (desk);
     EXPECT_GT (lit.getPixelAt (557, 63).getRed(), 200);
