@@ -25,28 +25,29 @@ juce::Font monospaced (float height, int style)
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, style);
 }
 
-const std::array<float, 4> screwSlots { 0.6f, 2.1f, 1.2f, 0.2f };
-
-// The four corner screws of a plate, `inset` in from its edges.
-void drawCorners (juce::Graphics& g, juce::Rectangle<float> area, float inset, const std::array<float, 4>& slots)
+// The four corners of `area`, `inset` in from its edges: top left, top right, bottom left, bottom right.
+std::array<juce::Point<float>, 4> corners (juce::Rectangle<float> area, float inset)
 {
-    const std::array<juce::Point<float>, 4> corners { juce::Point<float> { area.getX() + inset, area.getY() + inset },
-                                                      { area.getRight() - inset, area.getY() + inset },
-                                                      { area.getX() + inset, area.getBottom() - inset },
-                                                      { area.getRight() - inset, area.getBottom() - inset } };
-    for (size_t k = 0; k < corners.size(); ++k)
-        Hardware::drawScrew (g, corners[k], slots[k]);
+    const auto r = area.reduced (inset);
+    return { r.getTopLeft(), r.getTopRight(), r.getBottomLeft(), r.getBottomRight() };
+}
+
+// The screws that hold a plate, `inset` in from its corners.
+void drawCornerScrews (juce::Graphics& g, juce::Rectangle<float> area, float inset)
+{
+    const std::array<float, 4> slots { 0.6f, 2.1f, 1.2f, 0.2f };
+    const auto at = corners (area, inset);
+    for (size_t k = 0; k < at.size(); ++k)
+        Hardware::drawScrew (g, at[k], slots[k]);
 }
 
 // The displays are opaque, so that neither the face nor the desk is painted under them whenever they
 // move. Each fills the corners that its rounding leaves open with what the face shows there.
-void fillCorners (juce::Graphics& g, const juce::Component& display, float radius, juce::Colour behind)
+void fillOpenCorners (juce::Graphics& g, const juce::Component& display, float radius, juce::Colour behind)
 {
-    const auto w = (float) display.getWidth(), h = (float) display.getHeight();
     g.setColour (behind);
-    for (const auto corner : { juce::Point<float> { 0.0f, 0.0f }, { w - radius, 0.0f }, { 0.0f, h - radius },
-                               { w - radius, h - radius } })
-        g.fillRect (juce::Rectangle<float> (corner.x, corner.y, radius, radius));
+    for (const auto centre : corners (display.getLocalBounds().toFloat(), radius / 2.0f))
+        g.fillRect (juce::Rectangle<float> (radius, radius).withCentre (centre));
 }
 
 // The brushed metal behind a display: its colour at the display's height (the streaks, a few
@@ -79,7 +80,7 @@ void Nq4::paintFace (juce::Graphics& g)
     g.drawLine (8.0f, 1.0f, w - 8.0f, 1.0f, 1.5f);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 8.0f, 1.0f);
-    drawCorners (g, all, 9.0f, screwSlots);
+    drawCornerScrews (g, all, 9.0f);
 
     g.setColour (juce::Colour (0xffefebe1));
     g.setFont (Hardware::labelFont (22.0f, true));
@@ -216,7 +217,7 @@ void Nq4::Cassette::paint (juce::Graphics& g)
     shownLabel = label();
 
     const auto w = (float) getWidth(), h = (float) getHeight();
-    fillCorners (g, *this, 6.0f, bay); // the window sits in the bay
+    fillOpenCorners (g, *this, 6.0f, bay); // the window sits in the bay
     g.setColour (juce::Colour (0xff060607));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
 
@@ -275,7 +276,7 @@ void Nq4::Counter::paint (juce::Graphics& g)
 {
     shownCount = proc.tapeDeck.counterSeconds.load();
     const auto w = (float) getWidth(), h = (float) getHeight();
-    fillCorners (g, *this, 3.0f, faceBehind (*this));
+    fillOpenCorners (g, *this, 3.0f, faceBehind (*this));
     g.setColour (juce::Colour (0xff0a0a0b));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
 
@@ -322,7 +323,7 @@ void Nq4::VuMeter::paint (juce::Graphics& g)
 {
     shownLevel = level();
     const auto w = (float) getWidth(), h = (float) getHeight();
-    fillCorners (g, *this, 3.0f, faceBehind (*this));
+    fillOpenCorners (g, *this, 3.0f, faceBehind (*this));
 
     juce::ColourGradient glow (juce::Colour (0xffffe3a0), w / 2.0f, h, juce::Colour (0xffc8923a), 0.0f, 0.0f, true);
     glow.addColour (0.55, juce::Colour (0xfff1c56a));
@@ -373,7 +374,7 @@ void Nq4::Hatch::paint (juce::Graphics& g)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
     g.setColour (juce::Colour (0xff55585d));
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 4.0f, 1.0f);
-    drawCorners (g, getLocalBounds().toFloat(), 7.0f, screwSlots);
+    drawCornerScrews (g, getLocalBounds().toFloat(), 7.0f);
 
     Hardware::drawLabel (g, open ? utf8 ("Inspection  \xc2\xb7  open") : juce::String ("Inspection"),
                          { 0.0f, 6.0f, w, juce::jmax (0.0f, 0.55f * h - 6.0f) }, 9.0f, Hardware::colours::dimLabel,
