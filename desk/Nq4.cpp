@@ -96,11 +96,15 @@ float Nq4::VuMeter::level() const
 Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
     : proc (processor), cassette (processor), counter (processor), inspection (processor, desk)
 {
+    // The moving displays paint their whole bounds, so nothing beneath them is painted again.
+    cassette.setOpaque (true);
+    counter.setOpaque (true);
     addAndMakeVisible (cassette);
     addAndMakeVisible (counter);
     for (int t = 0; t < 4; ++t)
     {
         meters.push_back (std::make_unique<VuMeter> (proc, t));
+        meters.back()->setOpaque (true);
         addAndMakeVisible (*meters.back());
     }
     hatch.onClick = [this] { hatchClicked(); };
@@ -121,8 +125,6 @@ Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
     // The pen calls back on a commit only; the plate it covered must come back after Escape too.
     pen.onClose = [this] (bool) { renderFaceAgain(); };
 }
-
-Nq4::~Nq4() = default;
 
 void Nq4::buildKeys()
 {
@@ -302,8 +304,7 @@ void Nq4::tick()
         if (std::abs (meter->level() - meter->shownLevel) > 0.0005f)
             meter->repaint();
 
-    if (std::abs (deck.positionSeconds.load() - cassette.shownPosition) > 0.003
-        || cassette.status() != cassette.shownStatus || cassette.label() != cassette.shownLabel)
+    if (cassette.changed())
         cassette.repaint();
 
     const bool lit = recordLedLit();

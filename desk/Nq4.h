@@ -24,7 +24,6 @@ class Nq4 : public Unit
 public:
     // `desk` is only where the knobs show their value pop-ups.
     Nq4 (StudioProcessor& processor, juce::Component& desk);
-    ~Nq4() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override;
@@ -47,6 +46,9 @@ public:
         explicit Cassette (StudioProcessor& processor) : proc (processor) {}
         void paint (juce::Graphics& g) override;
 
+        // Whether the tape moved or a text changed since the last paint.
+        bool changed() const;
+
         // "Stopped   1:23 / 10:00": the transport state and the tape position.
         juce::String status() const;
         // "recorded to 1:05", or empty while nothing is recorded.
@@ -60,8 +62,7 @@ public:
 
         StudioProcessor& proc;
         double shownPosition = -1.0;
-        juce::String shownStatus;
-        juce::String shownLabel;
+        juce::String shownStatus, shownRecordedTo, shownLabel;
     };
 
     // The three-wheel counter, rolling like an odometer.

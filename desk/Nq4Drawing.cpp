@@ -8,6 +8,8 @@ namespace Units
 {
 namespace
 {
+const juce::Colour faceTop { 0xff2e3034 }, faceBottom { 0xff1b1c1f };
+const juce::Colour bay { 0xff45484d };
 const juce::Colour rule { 0xff3d4044 };
 const juce::Colour paper { 0xfff3ecda };
 const juce::Colour meterInk { 0xff2a1e10 };
@@ -23,17 +25,38 @@ juce::Font monospaced (float height, int style)
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, style);
 }
 
-const std::array<float, 4> screwSlots { 0.6f, 2.1f, 1.2f, 0.2f };
-
-// The four corner screws of a plate, `inset` in from its edges.
-void drawCorners (juce::Graphics& g, juce::Rectangle<float> area, float inset, const std::array<float, 4>& slots)
+// The four corners of `area`, `inset` in from its edges: top left, top right, bottom left, bottom right.
+std::array<juce::Point<float>, 4> corners (juce::Rectangle<float> area, float inset)
 {
-    const std::array<juce::Point<float>, 4> corners { juce::Point<float> { area.getX() + inset, area.getY() + inset },
-                                                      { area.getRight() - inset, area.getY() + inset },
-                                                      { area.getX() + inset, area.getBottom() - inset },
-                                                      { area.getRight() - inset, area.getBottom() - inset } };
-    for (size_t k = 0; k < corners.size(); ++k)
-        Hardware::drawScrew (g, corners[k], slots[k]);
+    const auto r = area.reduced (inset);
+    return { r.getTopLeft(), r.getTopRight(), r.getBottomLeft(), r.getBottomRight() };
+}
+
+// The screws that hold a plate, `inset` in from its corners.
+void drawCornerScrews (juce::Graphics& g, juce::Rectangle<float> area, float inset)
+{
+    const std::array<float, 4> slots { 0.6f, 2.1f, 1.2f, 0.2f };
+    const auto at = corners (area, inset);
+    for (size_t k = 0; k < at.size(); ++k)
+        Hardware::drawScrew (g, at[k], slots[k]);
+}
+
+// The displays are opaque, so that neither the face nor the desk is painted under them whenever they
+// move. Each fills the corners that its rounding leaves open with what the face shows there.
+void fillOpenCorners (juce::Graphics& g, const juce::Component& display, float radius, juce::Colour behind)
+{
+    g.setColour (behind);
+    for (const auto centre : corners (display.getLocalBounds().toFloat(), radius / 2.0f))
+        g.fillRect (juce::Rectangle<float> (radius, radius).withCentre (centre));
+}
+
+// The brushed metal behind a display: its colour at the display's height (the streaks, a few
+// percent, are left out).
+juce::Colour faceBehind (const juce::Component& display)
+{
+    const auto* face = display.getParentComponent();
+    const float height = face != nullptr ? (float) juce::jmax (1, face->getHeight()) : 1.0f;
+    return faceTop.interpolatedWith (faceBottom, (float) display.getBounds().getCentreY() / height);
 }
 
 // A knob's title centred under it.
@@ -52,12 +75,12 @@ void Nq4::paintFace (juce::Graphics& g)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> all { 0.0f, 0.0f, w, h };
     Hardware::drawShadow (g, all, 8.0f, 14.0f);
-    Hardware::fillBrushed (g, all, juce::Colour (0xff2e3034), juce::Colour (0xff1b1c1f), true, 8.0f);
+    Hardware::fillBrushed (g, all, faceTop, faceBottom, true, 8.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
     g.drawLine (8.0f, 1.0f, w - 8.0f, 1.0f, 1.5f);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 8.0f, 1.0f);
-    drawCorners (g, all, 9.0f, screwSlots);
+    drawCornerScrews (g, all, 9.0f);
 
     g.setColour (juce::Colour (0xffefebe1));
     g.setFont (Hardware::labelFont (22.0f, true));
@@ -65,7 +88,7 @@ void Nq4::paintFace (juce::Graphics& g)
     Hardware::drawLabel (g, utf8 ("Cassette four-track  \xc2\xb7  one source per track"), { 92.0f, 17.0f, 320.0f, 18.0f },
                          10.0f, Hardware::colours::dimLabel, juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (0xff45484d));
+    g.setColour (bay);
     g.fillRoundedRectangle (16.0f, 44.0f, 334.0f, 166.0f, 7.0f);
     g.setColour (juce::Colour (0xff18191b));
     g.drawRoundedRectangle (15.0f, 43.0f, 336.0f, 168.0f, 8.0f, 1.0f);
@@ -149,6 +172,14 @@ juce::String Nq4::Cassette::label() const
     return proc.sheetTitle() + utf8 ("  \xc2\xb7  side A");
 }
 
+bool Nq4::Cassette::changed() const
+{
+    // The recorded length and the title change without the tape moving when a tape is loaded or
+    // blanked at position 0, or when the sheet is retitled.
+    return std::abs (proc.tapeDeck.positionSeconds.load() - shownPosition) > 0.003 || status() != shownStatus
+           || recordedTo() != shownRecordedTo || label() != shownLabel;
+}
+
 Nq4::Cassette::Packs Nq4::Cassette::packs (double positionSeconds)
 {
     const auto f = (float) juce::jlimit (0.0, 1.0, positionSeconds / tapeSeconds);
@@ -182,9 +213,11 @@ void Nq4::Cassette::paint (juce::Graphics& g)
     const double position = proc.tapeDeck.positionSeconds.load();
     shownPosition = position;
     shownStatus = status();
+    shownRecordedTo = recordedTo();
     shownLabel = label();
 
     const auto w = (float) getWidth(), h = (float) getHeight();
+    fillOpenCorners (g, *this, 6.0f, bay); // the window sits in the bay
     g.setColour (juce::Colour (0xff060607));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
 
@@ -221,7 +254,7 @@ void Nq4::Cassette::paint (juce::Graphics& g)
     g.setFont (monospaced (11.0f, juce::Font::plain));
     g.drawText (shownStatus, juce::Rectangle<float> (10.0f, h - 22.0f, w - 20.0f, 22.0f), juce::Justification::centredLeft,
                 true);
-    g.drawText (recordedTo(), juce::Rectangle<float> (0.0f, h - 22.0f, w - 10.0f, 22.0f),
+    g.drawText (shownRecordedTo, juce::Rectangle<float> (0.0f, h - 22.0f, w - 10.0f, 22.0f),
                 juce::Justification::centredRight, false);
 }
 
@@ -243,6 +276,7 @@ void Nq4::Counter::paint (juce::Graphics& g)
 {
     shownCount = proc.tapeDeck.counterSeconds.load();
     const auto w = (float) getWidth(), h = (float) getHeight();
+    fillOpenCorners (g, *this, 3.0f, faceBehind (*this));
     g.setColour (juce::Colour (0xff0a0a0b));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
 
@@ -289,6 +323,7 @@ void Nq4::VuMeter::paint (juce::Graphics& g)
 {
     shownLevel = level();
     const auto w = (float) getWidth(), h = (float) getHeight();
+    fillOpenCorners (g, *this, 3.0f, faceBehind (*this));
 
     juce::ColourGradient glow (juce::Colour (0xffffe3a0), w / 2.0f, h, juce::Colour (0xffc8923a), 0.0f, 0.0f, true);
     glow.addColour (0.55, juce::Colour (0xfff1c56a));
@@ -339,7 +374,7 @@ void Nq4::Hatch::paint (juce::Graphics& g)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
     g.setColour (juce::Colour (0xff55585d));
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 4.0f, 1.0f);
-    drawCorners (g, getLocalBounds().toFloat(), 7.0f, screwSlots);
+    drawCornerScrews (g, getLocalBounds().toFloat(), 7.0f);
 
     Hardware::drawLabel (g, open ? utf8 ("Inspection  \xc2\xb7  open") : juce::String ("Inspection"),
                          { 0.0f, 6.0f, w, juce::jmax (0.0f, 0.55f * h - 6.0f) }, 9.0f, Hardware::colours::dimLabel,

@@ -2,6 +2,7 @@
 #include "Nq4.h"
 #include "RepaintLog.h"
 #include "TestHelpers.h"
+#include "WritingTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ protected:
     // Paints everything once (so every display has drawn what is published) and forgets the repaints.
     void settle()
     {
-        Testing::paintToImage (desk);
+        Testing::paintComponent (desk);
         face.tick();
-        Testing::paintToImage (desk);
+        Testing::paintComponent (desk);
         log.dirty.clear();
     }
 
@@ -50,7 +51,7 @@ protected:
         return commands;
     }
 
-    void clickPlate (juce::Point<float> p) { face.mouseDown (Testing::mouseAt (face, p)); }
+    void clickPlate (juce::Point<float> p) { Testing::Mouse().press (face, p); }
 
     StudioProcessor proc;
     Hardware::Look look;
@@ -65,15 +66,6 @@ bool sameArea (const juce::RectangleList<int>& a, const juce::RectangleList<int>
     onlyA.subtract (b);
     onlyB.subtract (a);
     return onlyA.isEmpty() && onlyB.isEmpty();
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 TEST_F (DeckFace, KeysPushTheirTapeCommandsAndKeepNoStateOfTheirOwn)
@@ -116,19 +108,23 @@ TEST_F (DeckFace, KeyLampsAndRecordLedFollowThePublishedTransport)
     }
 }
 
-TEST_F (DeckFace, RecordLedRepaintsOnlyItsOwnCornerWhenItTurns)
+TEST_F (DeckFace, RecordingRepaintsOnlyTheLedTheKeysThatLightAndTheStatusLine)
 {
     settle();
     publish (State::Recording);
     face.tick();
-    const auto ledArea = juce::Rectangle<int> (544, 50, 26, 26);
-    EXPECT_TRUE (log.dirty.containsRectangle (ledArea));
+    juce::RectangleList<int> expected;
+    expected.add ({ 544, 50, 26, 26 });
+    expected.add (face.recButton.getBounds());
+    expected.add (face.playButton.getBounds());
+    expected.add (face.cassette.getBounds());
+    EXPECT_TRUE (sameArea (log.dirty, expected));
 
-    const auto lit = Testing::paintToImage (desk);
+    const auto lit = Testing::paintComponent (desk);
     EXPECT_GT (lit.getPixelAt (557, 63).getRed(), 200);
     publish (State::Recording, true);
     face.tick();
-    EXPECT_LT (Testing::paintToImage (desk).getPixelAt (557, 63).getRed(), 120);
+    EXPECT_LT (Testing::paintComponent (desk).getPixelAt (557, 63).getRed(), 120);
 }
 
 TEST_F (DeckFace, ATickWithNothingChangedRepaintsNothing)
@@ -230,6 +226,15 @@ TEST_F (DeckFace, StatusLineNamesTheStateAndTheTapePosition)
     EXPECT_EQ (face.cassette.recordedTo(), "recorded to 1:05");
 }
 
+TEST_F (DeckFace, CassetteRepaintsWhenATapeIsBlankedWhereItStands)
+{
+    proc.tapeDeck.recordedLength.store (65 * 24000);
+    settle();
+    proc.tapeDeck.recordedLength.store (0); // a new tape at position 0
+    face.tick();
+    EXPECT_TRUE (log.dirty.containsRectangle (face.cassette.getBounds()));
+}
+
 TEST_F (DeckFace, CassetteLabelCarriesTheSheetTitleAndFollowsIt)
 {
     EXPECT_EQ (face.cassette.label(), juce::String::fromUTF8 ("Demo 1  \xc2\xb7  side A"));
@@ -284,8 +289,8 @@ TEST_F (DeckFace, ReturnOnAPlateStoresTheTrimmedName)
     clickPlate ({ 200.0f, 560.0f });
     auto* editor = face.pen.openEditor();
     ASSERT_NE (editor, nullptr);
-    editor->setText ("  Lead line  ");
-    editor->onReturnKey();
+    Testing::type (*editor, "  Lead line  ");
+    Testing::press (*editor, juce::KeyPress::returnKey);
     EXPECT_EQ (proc.trackName (1), "Lead line");
     EXPECT_EQ (face.plateText (1), "Lead line");
     EXPECT_EQ (face.pen.openEditor(), nullptr);
@@ -296,19 +301,19 @@ TEST_F (DeckFace, EscapeOnAPlateKeepsTheNameAndShowsItAgain)
 {
     proc.setTrackName (0, "Vocals");
     face.tick();
-    const auto before = Testing::paintToImage (desk);
+    const auto before = Testing::paintComponent (desk);
 
     clickPlate ({ 60.0f, 555.0f });
     auto* editor = face.pen.openEditor();
     ASSERT_NE (editor, nullptr);
     editor->setVisible (false); // leaves only the plate beneath it in the picture
-    EXPECT_FALSE (samePixels (before, Testing::paintToImage (desk))); // the name is left out under the pen
+    EXPECT_FALSE (Testing::sameImages (before, Testing::paintComponent (desk))); // the name is left out under the pen
     editor->setVisible (true);
 
-    editor->setText ("Drums");
-    editor->onEscapeKey();
+    Testing::type (*editor, "Drums");
+    Testing::press (*editor, juce::KeyPress::escapeKey);
     EXPECT_EQ (proc.trackName (0), "Vocals");
-    EXPECT_TRUE (samePixels (before, Testing::paintToImage (desk)));
+    EXPECT_TRUE (Testing::sameImages (before, Testing::paintComponent (desk)));
     Testing::dispatchMessages();
 }
 
@@ -327,28 +332,28 @@ TEST_F (DeckFace, NamesAreComparedOneByOneNotJoined)
 TEST_F (DeckFace, ANameChangedElsewhereReachesThePlatesWithinOneTick)
 {
     settle();
-    const auto before = Testing::paintToImage (desk);
+    const auto before = Testing::paintComponent (desk);
     proc.setTrackName (3, "Choir");   // as a loaded tape or a restored state would
     face.tick();
     EXPECT_TRUE (log.dirty.containsRectangle (face.getLocalBounds()));
-    EXPECT_FALSE (samePixels (before, Testing::paintToImage (desk)));
+    EXPECT_FALSE (Testing::sameImages (before, Testing::paintComponent (desk)));
 }
 
 TEST_F (DeckFace, HatchOpensAndShutsTheInspectionPanel)
 {
     EXPECT_FALSE (face.inspection.isVisible());
-    face.hatch.mouseUp (Testing::mouseAt (face.hatch, { 20.0f, 20.0f }));
+    Testing::Mouse().click (face.hatch, { 20.0f, 20.0f });
     EXPECT_TRUE (face.inspection.isVisible());
     EXPECT_TRUE (face.hatch.open);
     EXPECT_EQ (face.getChildComponent (face.getNumChildComponents() - 1), &face.inspection);
     EXPECT_EQ (face.inspection.knobs[6]->slider.getBounds(), juce::Rectangle<int> (512, 121, 44, 44));
     EXPECT_EQ (face.inspection.closeButton.getBounds(), juce::Rectangle<int> (468, 252, 110, 26));
 
-    face.hatch.mouseUp (Testing::mouseAt (face.hatch, { 20.0f, 20.0f }));
+    Testing::Mouse().click (face.hatch, { 20.0f, 20.0f });
     EXPECT_FALSE (face.inspection.isVisible());
     EXPECT_FALSE (face.hatch.open);
 
-    face.hatch.mouseUp (Testing::mouseAt (face.hatch, { 20.0f, 20.0f }));
+    Testing::Mouse().click (face.hatch, { 20.0f, 20.0f });
     face.inspection.closeButton.onClick();
     EXPECT_FALSE (face.inspection.isVisible());
     EXPECT_FALSE (face.hatch.open);

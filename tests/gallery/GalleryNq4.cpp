@@ -41,6 +41,18 @@ struct Deck
         Gallery::save (Gallery::render (face, scale), "nq4-" + picture + "@1.5");
     }
 
+    // The counter, record LED and meters close up: 0 VU on meter 1, the +3 stop on meter 2.
+    void saveDisplays (const juce::String& picture)
+    {
+        const juce::Rectangle<int> displays { 360, 44, 244, 110 };
+        Gallery::save (Gallery::draw (displays.getWidth(), displays.getHeight(), 4.0f, [&] (juce::Graphics& g)
+                                      {
+                                          g.setOrigin (-displays.getPosition());
+                                          face.paintEntireComponent (g, false);
+                                      }),
+                       "nq4-" + picture + "-displays@4");
+    }
+
     StudioProcessor proc;
     Hardware::Look look;
     juce::Component desk;
@@ -60,6 +72,7 @@ void paintAll()
         d.proc.tapeDeck.recordedLength.store ((int64_t) (142.0 * 24000.0));
         d.publish (Studio::TransportState::Playing, 83.4, { 0.125893f, 0.3f, 0.04f, 0.0f });
         d.save ("playing");
+        d.saveDisplays ("playing");
     }
     {
         Deck d;
@@ -79,7 +92,7 @@ void paintAll()
     {
         Deck d;
         d.name ({ "", "Keys", "", "" });
-        d.face.mouseDown (Testing::mouseAt (d.face, { 190.0f, 558.0f }));
+        Testing::Mouse().press (d.face, { 190.0f, 558.0f });
         d.save ("writing-a-plate");
     }
     {
