@@ -510,6 +510,15 @@ juce::RectangleList<int> Q580PanelComponent::pollChanges()
 
 void Q580PanelComponent::timerCallback()
 {
+    // Drawing the face for every step of a window resize would slow the resize down: it is drawn anew
+    // once the panel has been shown at its new scale for a whole tick.
+    if (shownScale != faceScale && shownScale == shownScaleAtLastTick)
+    {
+        face = {};
+        repaint();
+    }
+    shownScaleAtLastTick = shownScale;
+
     for (const auto& area : pollChanges())
         repaint (area);
 }
