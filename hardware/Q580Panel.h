@@ -106,7 +106,6 @@ private:
     int detentUnder (int slot, juce::Point<float> p) const;
     float detentValue (int slot, int step) const;
     float travelValue (const Control& c, float n) const;
-    void setInGesture (juce::RangedAudioParameter* p, float normalisedValue);
     void pressCap (const Control& c, juce::Point<float> p);
     void pressKnob (const Control& c, juce::Point<float> p);
     float tabTarget (int tab) const;
