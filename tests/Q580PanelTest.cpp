@@ -141,7 +141,7 @@ public: // the operation table below drives the fixture from outside
 
 // Panel points: slider caps sit on x = track.x + 26 and travel between y = track.y + 60 (min) and
 // track.y + 14 (max); Attack's track is at (254, 57).
-constexpr float attackX = 280.0f, attackBottom = 117.0f, attackTop = 71.0f;
+constexpr float attackX = 280.0f, attackBottom = 117.0f;
 const juce::Point<float> scaleCentre { 448.5f, 96.5f };
 
 //==============================================================================
