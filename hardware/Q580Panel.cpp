@@ -94,6 +94,30 @@ float sliderTop (int slot) { return (float) sliderTracks[(size_t) slot].getY() +
 
 float travelerLeft (int slot) { return (float) travelerTracks[(size_t) slot].getX() + travelerInset; }
 float travelerSpan (int slot) { return (float) travelerTracks[(size_t) slot].getWidth() - 2.0f * travelerInset; }
+
+// Where along its travel (0 bottom or left, 1 top or right) a cap centred on p stands; not limited.
+float travelPosition (const Q580PanelComponent::Control& c, juce::Point<float> p)
+{
+    if (c.kind == Kind::Traveler)
+        return (p.x - travelerLeft (c.slot)) / travelerSpan (c.slot);
+    return (sliderBottom (c.slot) - p.y) / (sliderBottom (c.slot) - sliderTop (c.slot));
+}
+
+// A write that stands alone (double click, wheel, a parameter set on the side) gets a gesture of its own.
+void inGesture (juce::RangedAudioParameter* p, const std::function<void()>& write)
+{
+    if (p != nullptr)
+        p->beginChangeGesture();
+    write();
+    if (p != nullptr)
+        p->endChangeGesture();
+}
+
+// A parameter written by the panel on the side (the pushed traveler, the pulse, the lugs).
+void writeInGesture (juce::RangedAudioParameter* p, float normalisedValue)
+{
+    inGesture (p, [p, normalisedValue] { p->setValueNotifyingHost (normalisedValue); });
+}
 } // namespace
 
 Q580PanelComponent::Q580PanelComponent (juce::AudioProcessorValueTreeState& params)
@@ -150,14 +174,6 @@ float Q580PanelComponent::travelValue (const Control& c, float n) const
 {
     const auto& s = spec (c.row);
     return s.minValue + (s.maxValue - s.minValue) * juce::jlimit (0.0f, 1.0f, n);
-}
-
-// Where along its travel (0 bottom or left, 1 top or right) a cap centred on p stands; not limited.
-static float travelPosition (const Q580PanelComponent::Control& c, juce::Point<float> p)
-{
-    if (c.kind == Kind::Traveler)
-        return (p.x - travelerLeft (c.slot)) / travelerSpan (c.slot);
-    return (sliderBottom (c.slot) - p.y) / (sliderBottom (c.slot) - sliderTop (c.slot));
 }
 
 juce::Point<float> Q580PanelComponent::capCentre (const Control& c) const
@@ -219,29 +235,12 @@ void Q580PanelComponent::set (int row, float newValue)
                             && ((row == upperRow && v > value (lowerRow)) || (row == lowerRow && v < value (upperRow)));
         if (pushes)
             if (auto* other = parameter (row == upperRow ? lowerRow : upperRow))
-                setInGesture (other, other->convertTo0to1 (v));
+                writeInGesture (other, other->convertTo0to1 (v));
 
         p->setValueNotifyingHost (p->convertTo0to1 (v));
     }
     if (onControl != nullptr)
         onControl (row);
-}
-
-void Q580PanelComponent::setInGesture (juce::RangedAudioParameter* p, float normalisedValue)
-{
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (normalisedValue);
-    p->endChangeGesture();
-}
-
-// A write that stands alone (double click, wheel) gets a gesture of its own around set.
-static void inGesture (juce::RangedAudioParameter* p, const std::function<void()>& write)
-{
-    if (p != nullptr)
-        p->beginChangeGesture();
-    write();
-    if (p != nullptr)
-        p->endChangeGesture();
 }
 
 juce::Rectangle<float> Q580PanelComponent::controlBounds (int row) const
@@ -312,7 +311,7 @@ void Q580PanelComponent::pressKnob (const Control& c, juce::Point<float> p)
     if (c.slot == modeSlot && k == squareDetent && knobStep (modeSlot) == squareDetent)
     {
         if (auto* pulse = parameters.getParameter ("q580_squarePulse"))
-            setInGesture (pulse, pulseOn() ? 0.0f : 1.0f);
+            writeInGesture (pulse, pulseOn() ? 0.0f : 1.0f);
         return;
     }
     set (c.row, detentValue (c.slot, k));
@@ -462,7 +461,7 @@ void Q580PanelComponent::lugsChosen (int result)
     if (result == 0)
         return;
     if (auto* p = parameters.getParameter ("q580_travelerLugs"))
-        setInGesture (p, result == 1 ? 1.0f : 0.0f);
+        writeInGesture (p, result == 1 ? 1.0f : 0.0f);
 }
 
 //==============================================================================
@@ -510,6 +509,15 @@ juce::RectangleList<int> Q580PanelComponent::pollChanges()
 
 void Q580PanelComponent::timerCallback()
 {
+    // Drawing the face for every step of a window resize would slow the resize down: it is drawn anew
+    // once the panel has been shown at its new scale for a whole tick.
+    if (shownScale != faceScale && shownScale == shownScaleAtLastTick)
+    {
+        face = {};
+        repaint();
+    }
+    shownScaleAtLastTick = shownScale;
+
     for (const auto& area : pollChanges())
         repaint (area);
 }

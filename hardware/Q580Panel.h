@@ -84,8 +84,10 @@ private:
     std::atomic<float>* squarePulse = nullptr;
     bool lastTravelerLugs = true;
     bool lastSquarePulse = false;
-    juce::Image face;       // the static face, cached at the scale it was last shown at
-    float faceScale = 0.0f;
+    juce::Image face;               // the static face, in pixels of the scale it was drawn for
+    float faceScale = 0.0f;         // pixels per unit of `face`
+    float shownScale = 0.0f;        // pixels per unit of the last paint
+    float shownScaleAtLastTick = 0.0f;
     std::array<float, 8> tabPositions {};
     const Control* grabbed = nullptr;
     juce::Point<float> grabOffset;
@@ -104,7 +106,6 @@ private:
     int detentUnder (int slot, juce::Point<float> p) const;
     float detentValue (int slot, int step) const;
     float travelValue (const Control& c, float n) const;
-    void setInGesture (juce::RangedAudioParameter* p, float normalisedValue);
     void pressCap (const Control& c, juce::Point<float> p);
     void pressKnob (const Control& c, juce::Point<float> p);
     float tabTarget (int tab) const;

@@ -344,10 +344,11 @@ void Q580PanelComponent::paint (juce::Graphics& g)
 
 void Q580PanelComponent::paintCachedFace (juce::Graphics& g)
 {
-    // The face is cached at the scale it is shown at, so each paint is a plain copy of pixels rather
-    // than a resampling of the whole panel; a new scale (the window resized) draws it anew.
+    // The face is cached at the scale it is shown at, so a paint copies whole pixels instead of
+    // resampling the panel. At a new scale the old face is stretched until the timer draws it anew.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (face.isNull() || scale != faceScale)
+    shownScale = scale;
+    if (face.isNull())
     {
         faceScale = scale;
         face = juce::Image (juce::Image::RGB, (int) std::ceil (1400.0f * scale), (int) std::ceil (170.0f * scale), true);
@@ -357,9 +358,8 @@ void Q580PanelComponent::paintCachedFace (juce::Graphics& g)
     }
 
     const juce::Graphics::ScopedSaveState state (g);
-    // Low quality lets the renderer copy the pixels to the nearest whole pixel instead of filtering.
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (face, juce::AffineTransform::scale (1.0f / scale));
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // lets the renderer copy pixels
+    g.drawImageTransformed (face, juce::AffineTransform::scale (1.0f / faceScale));
 }
 
 void Q580PanelComponent::paintFace (juce::Graphics& g)

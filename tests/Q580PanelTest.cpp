@@ -141,7 +141,7 @@ public: // the operation table below drives the fixture from outside
 
 // Panel points: slider caps sit on x = track.x + 26 and travel between y = track.y + 60 (min) and
 // track.y + 14 (max); Attack's track is at (254, 57).
-constexpr float attackX = 280.0f, attackBottom = 117.0f, attackTop = 71.0f;
+constexpr float attackX = 280.0f, attackBottom = 117.0f;
 const juce::Point<float> scaleCentre { 448.5f, 96.5f };
 
 //==============================================================================
@@ -527,6 +527,25 @@ TEST_F (Q580PanelTest, LeverSettlesEightTicksAfterAFlip)
     EXPECT_TRUE (panel.pollChanges().isEmpty());
 }
 
+TEST_F (Q580PanelTest, AtANewScaleTheFaceIsDrawnAnewAfterATick)
+{
+    Q580PanelComponent fresh (processor.parameters);
+    fresh.stopTimer();
+    juce::Image expected (juce::Image::RGB, 2100, 255, true);
+    {
+        juce::Graphics g (expected);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+        fresh.paintEntireComponent (g, false);
+    }
+
+    render (1.0f);
+    EXPECT_GT (differingRows (render (1.5f), expected), 0); // stretched from the first scale while it may still change
+    panel.timerCallback();
+    render (1.5f);
+    panel.timerCallback(); // a tick at the same scale: the face is drawn for it
+    EXPECT_EQ (differingRows (render (1.5f), expected), 0);
+}
+
 TEST_F (Q580PanelTest, ARepaintOfTheChangedAreasMatchesAFullPaint)
 {
     // Each change, then the panel's following ticks, painted only where the panel asks: the picture
@@ -548,6 +567,9 @@ TEST_F (Q580PanelTest, ARepaintOfTheChangedAreasMatchesAFullPaint)
 
     for (float scale : { 1.0f, 1.5f })
     {
+        render (scale);
+        panel.timerCallback();
+        panel.timerCallback(); // the face drawn for this scale
         auto image = render (scale);
         for (size_t i = 0; i < changes.size(); ++i)
         {

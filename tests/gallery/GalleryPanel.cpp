@@ -30,12 +30,15 @@ void settle (Q580PanelComponent& panel)
 void paintPanel()
 {
     StudioProcessor processor;
+    // A panel of its own for each scale: a panel draws its face for the first scale it is shown at.
     const auto shoot = [&processor] (const juce::String& subject) {
-        Q580PanelComponent panel (processor.parameters);
-        panel.stopTimer();
-        settle (panel);
         for (float scale : { 1.0f, 1.5f })
+        {
+            Q580PanelComponent panel (processor.parameters);
+            panel.stopTimer();
+            settle (panel);
             Gallery::save (Gallery::render (panel, scale), "panel-" + subject + "@" + juce::String (scale));
+        }
     };
 
     shoot ("rest");
