@@ -71,9 +71,10 @@ void measureEditorPaint()
         editor.setSize (juce::roundToInt (1440.0f * scale), juce::roundToInt (1000.0f * scale));
         std::printf ("%-24s %.1f px/unit: full repaint %.2f ms (median of %d); alone:", "editor-paint", (double) scale,
                      paintTime (editor), rounds);
-        const std::pair<const char*, juce::Component*> parts[] = { { "desk", &editor.desk },   { "nq4", &editor.nq4 },
-                                                                   { "sheet", &editor.sheet }, { "panel", &editor.panel },
-                                                                   { "keys", &editor.keys } };
+        const std::pair<const char*, juce::Component*> parts[] = {
+            { "desk", &editor.desk }, { "nq4", &editor.nq4 },     { "gu16", &editor.gu16 }, { "yb1", &editor.yb1 },
+            { "hy2", &editor.hy2 },   { "sheet", &editor.sheet }, { "panel", &editor.panel }, { "keys", &editor.keys }
+        };
         for (const auto& [name, part] : parts)
             std::printf (" %s %.2f", name, paintTime (editor, part));
         std::printf (" ms\n");

@@ -47,6 +47,9 @@ StudioEditor::StudioEditor (StudioProcessor& studio)
       showBox (showOnScreen),
       proc (studio),
       nq4 (studio, desk),
+      gu16 (studio, desk),
+      yb1 (studio, desk),
+      hy2 (studio, desk),
       sheet (studio),
       panel (studio.parameters),
       keys (studio.keyboardState)
@@ -69,12 +72,15 @@ StudioEditor::~StudioEditor()
 void StudioEditor::layOut()
 {
     desk.setBounds (0, 0, designWidth, designHeight);
-    for (auto* child : std::initializer_list<juce::Component*> { &nq4, &sheet, &panel, &keys,
+    for (auto* child : std::initializer_list<juce::Component*> { &nq4, &gu16, &yb1, &hy2, &sheet, &panel, &keys,
                                                                   &display, &prevButton, &nextButton, &newTapeButton,
                                                                   &loadTapeButton, &saveTapeButton })
         desk.addAndMakeVisible (child);
 
     nq4.setBounds (24, 62, 620, 590);
+    gu16.setBounds (662, 62, 474, 384);
+    hy2.setBounds (662, 470, 474, 160);
+    yb1.setBounds (1180, 70, 210, 290);
     sheet.setBounds (1158, 392, 258, 250);
     sheet.setTransform (juce::AffineTransform::rotation (-0.012f, 1287.0f, 517.0f)); // the paper lies slightly askew
     panel.setTopLeftPosition (20, 664);
@@ -152,6 +158,8 @@ void StudioEditor::timerCallback()
     keepKeyboardFocus();
     updateDisplay();
     nq4.tick();
+    gu16.tick();
+    hy2.tick();
     if (sheet.text() != sheet.shownText())
         sheet.repaint();
 }

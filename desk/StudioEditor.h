@@ -4,6 +4,9 @@
 #include "Hardware.h"
 #include "Q580Panel.h"
 #include "Nq4.h"
+#include "Gu16.h"
+#include "Yb1.h"
+#include "Hy2.h"
 #include "TrackSheet.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -108,6 +111,9 @@ public:
     Hardware::Look look;
     Desk desk;
     Units::Nq4 nq4;
+    Units::Gu16 gu16;
+    Units::Yb1 yb1;
+    Units::Hy2 hy2;
     Units::TrackSheet sheet;
     Q580PanelComponent panel;
     Keys keys;
