@@ -143,6 +143,9 @@ void StudioEditor::sizeWindow()
 
 void StudioEditor::paint (juce::Graphics& g)
 {
+    // Only where the scaled desk leaves a gap: the desk paints everything else, and covering a
+    // large window twice costs time.
+    g.excludeClipRegion (desk.getBoundsInParent());
     g.fillAll (juce::Colour (0xff2e1d13));
 }
 
