@@ -8,8 +8,9 @@
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+# A virtual display of its own, even under another one: no other test's window may come in between.
+if [ -z "${Q580_OWN_DISPLAY:-}" ]; then
+    Q580_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
 fi
 app="$root/build/Q580Studio_artefacts/Release/Standalone/Q580 Studio"
 probe="$root/build/tests/q580_app_probe"

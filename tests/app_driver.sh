@@ -57,6 +57,17 @@ fail() {
 mark() {
     stat -c %s "$capture" 2>/dev/null || echo 0
 }
+# Waits until the capture holds $2 seconds of audio past the byte offset $1: on a busy machine the
+# app's audio runs behind the clock.
+waitAudio() {
+    local until
+    until=$(awk -v from="$1" -v s="$2" -v rate="$bytesPerSecond" 'BEGIN { printf "%d", from + s * rate }')
+    for _ in $(seq 1 100); do
+        [ "$(mark)" -ge "$until" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # The id of the visible window with exactly this title, waiting up to $2 seconds for it.
 window() {
     local id=""
@@ -77,7 +88,7 @@ gone() {
 # Gives the window the system focus (an X server without a window manager gives none by itself).
 focus() {
     xdotool windowfocus --sync "$1" 2>/dev/null
-    sleep 0.3 # the editor's timer hands the focus to the keyboard within a tick
+    sleep 0.5 # the editor's timer hands the focus to the keyboard within a tick
 }
 click() {
     xdotool mousemove --sync $((deskX + $1)) $((deskY + $2))

@@ -9,8 +9,9 @@ set -u
 app=$1
 probe=$2
 out=$3
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+# A virtual display of its own, even under another one: no other test's window may come in between.
+if [ -z "${Q580_OWN_DISPLAY:-}" ]; then
+    Q580_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
 fi
 . "$(dirname "$0")/app_driver.sh"
 
@@ -34,7 +35,7 @@ expectNote() {
         local from
         from=$(mark)
         hold a 1
-        sleep 0.6
+        waitAudio "$from" 1.6 || fail "the app's audio stalled"
         "$probe" tone "$capture" "$from" "$(mark)" 261.6 && return 0
     done
     fail "no 261.6 Hz tone after typing a"
@@ -46,9 +47,8 @@ shot started
 
 echo "== quiet until a key is typed"
 from=$(mark)
-sleep 1
+waitAudio "$from" 1 || fail "no audio captured"
 "$probe" quiet "$capture" "$from" "$(mark)" 261.6 || fail "a tone before any key was typed"
-[ "$(mark)" -gt 0 ] || fail "no audio captured"
 
 echo "== program 02 with the mouse, then a on the computer keyboard"
 click $nextProgram
@@ -71,7 +71,7 @@ click $rewKey
 sleep 3
 from=$(mark)
 click $playKey
-sleep 3
+waitAudio "$from" 3 || fail "the app's audio stalled"
 to=$(mark)
 click $stopKey
 "$probe" tone "$capture" "$from" "$to" 261.6 || fail "the take was not heard on playback"
