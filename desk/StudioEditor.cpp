@@ -32,13 +32,13 @@ void showOnScreen (const juce::MessageBoxOptions& options, std::function<void (i
         if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getCommandID() != 0)
             button->setExplicitFocusOrder (2);
 
+    auto onResult = [answered] (int result)
+    {
+        if (answered)
+            answered (result);
+    };
     // The modal manager deletes the box once it is answered.
-    box.release()->enterModalState (true, juce::ModalCallbackFunction::create ([answered] (int result)
-                                                                               {
-                                                                                   if (answered)
-                                                                                       answered (result);
-                                                                               }),
-                                    true);
+    box.release()->enterModalState (true, juce::ModalCallbackFunction::create (onResult), true);
 }
 } // namespace
 
