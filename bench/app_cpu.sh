@@ -36,8 +36,7 @@ echo "app-cpu idle, window open: $(cpuShare) % of one core over $seconds s"
 
 mkdir -p "$music"
 "$probe" maketape "$music/Four.wav" "Four tracks" $((seconds + 20)) || fail "could not write the tape"
-click 1306 31                    # Load tape...
-chooseFile "Load a tape" "Four.wav"
+chooseFile "Load a tape" "Four.wav" 1306 31
 click 141 309                    # Play on the tape deck
 click 814 391                    # Start on the rhythm box
 sleep 3

@@ -91,17 +91,29 @@ focus() {
     sleep 0.5 # the editor's timer hands the focus to the keyboard within a tick
 }
 click() {
+    # Moving onto the spot from beside it, so the app sees the pointer arrive before the press.
+    xdotool mousemove --sync $((deskX + $1 - 3)) $((deskY + $2 - 3))
     xdotool mousemove --sync $((deskX + $1)) $((deskY + $2))
     sleep 0.1
     xdotool click 1
     sleep 0.3
+}
+# Clicks the desk at ($1, $2) until the window titled $3 opens (a click can get lost while the app
+# is busy closing a dialog) and prints its id.
+clickFor() {
+    local id
+    for _ in 1 2 3; do
+        click "$1" "$2" >&2
+        id=$(window "$3" 10) && { echo "$id"; return 0; }
+    done
+    return 1
 }
 hold() {
     xdotool keydown "$1"
     sleep "$2"
     xdotool keyup "$1"
 }
-# Answers the box or dialog titled $1 with the key $2 and waits for it to close.
+# Answers the box titled $1 with the key $2 and waits for it to close.
 answer() {
     local id
     id=$(window "$1" 20) || fail "no \"$1\" box"
@@ -110,10 +122,11 @@ answer() {
     xdotool key "$2"
     gone "$1" 20 || fail "the \"$1\" box stayed open after $2"
 }
-# Types a file name into the file dialog titled $1 and confirms it with Return.
+# Opens the file dialog titled $1 with the desk button at ($3, $4), types the file name $2 into it
+# and confirms it with Return.
 chooseFile() {
     local id
-    id=$(window "$1" 20) || fail "no \"$1\" dialog"
+    id=$(clickFor "$3" "$4" "$1") || fail "no \"$1\" dialog"
     focus "$id"
     eval "$(xdotool getwindowgeometry --shell --prefix dialog "$id")"
     # The dialog's file name box, 64 pixels above its bottom edge, takes the keys once clicked.

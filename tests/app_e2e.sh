@@ -78,36 +78,32 @@ click $stopKey
 shot played-back
 
 echo "== Save tape... as \"Take\": a tape file \"Take.wav\" in the new music folder"
-click $saveTape
-chooseFile "Save the tape" "Take"
+chooseFile "Save the tape" "Take" $saveTape
 sleep 1
 "$probe" tape "$music/Take.wav" || fail "no tape file Take.wav"
 saved=$(stat -c %Y.%s "$music/Take.wav")
 
 echo "== Save tape... as \"Take\" again: asked about Take.wav; Return keeps the file"
 sleep 1.1
-click $saveTape
-chooseFile "Save the tape" "Take"
+chooseFile "Save the tape" "Take" $saveTape
 answer "Save tape" Return
 [ "$(stat -c %Y.%s "$music/Take.wav")" = "$saved" ] || fail "Take.wav was replaced"
 
 echo "== New tape answered with Return, then with Escape"
 for key in Return Escape; do
-    click $newTape
+    clickFor $newTape "New tape" >/dev/null || fail "no \"New tape\" box"
     answer "New tape" "$key"
 done
 
 echo "== Load tape... of another tape answered with Return, then with Escape"
 "$probe" maketape "$music/Other.wav" "Other take" || fail "could not write Other.wav"
 for key in Return Escape; do
-    click $loadTape
-    chooseFile "Load a tape" "Other.wav"
+    chooseFile "Load a tape" "Other.wav" $loadTape
     answer "Load tape" "$key"
 done
 
 echo "== the take is still on the tape"
-click $saveTape
-chooseFile "Save the tape" "After"
+chooseFile "Save the tape" "After" $saveTape
 sleep 1
 "$probe" tape "$music/After.wav" | tee "$out/after.txt"
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "the tape was lost"
