@@ -105,6 +105,7 @@ clickFor() {
     for _ in 1 2 3; do
         click "$1" "$2" >&2
         id=$(window "$3" 10) && { echo "$id"; return 0; }
+        echo "no \"$3\" yet: clicking again" >&2
     done
     return 1
 }
