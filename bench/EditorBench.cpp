@@ -6,10 +6,11 @@
 #include <chrono>
 #include <cstdio>
 
-// The whole desk on the software renderer: a full repaint of the editor (the window uncovered) at 1
-// and 1.5 pixels per unit, and one tick of the editor's timer with nothing changing and with the tape
-// and the rhythm box running (33 ms of audio rendered between ticks, outside the clock). The tick only
-// marks what changed; what that repaint costs shows in the running app's figures (bench/app_cpu.sh).
+// The whole desk on the software renderer, at 1 and 1.5 pixels per unit: the first paint at a scale
+// (every face drawn into the desk's picture), a full repaint after it (the window uncovered), and
+// the parts' own paints for comparison. Then one tick of the editor's timer followed by the repaint
+// it asks for, with nothing changing and with the tape recording and the rhythm box playing (33 ms of
+// audio rendered between ticks, outside the clock).
 namespace
 {
 constexpr int rounds = 30;
@@ -34,30 +35,37 @@ std::unique_ptr<StudioProcessor> preparedStudio()
     return p;
 }
 
-// Median milliseconds of painting the editor, or one child of its desk alone, as the window paints it
-// at the editor's scale; the first rounds draw the cached pictures anew and are not counted.
+// Milliseconds of one paint of the editor, or of one child of its desk alone, as the window paints it
+// at the editor's scale.
+double paintOnce (StudioEditor& editor, juce::Image& image, juce::Component* part = nullptr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    juce::Graphics g (image);
+    if (part == nullptr)
+        editor.paintEntireComponent (g, false);
+    else if (part == &editor.desk)
+    {
+        g.addTransform (editor.desk.getTransform());
+        editor.desk.paint (g); // the wood only
+    }
+    else
+    {
+        g.addTransform (part->getTransform().translated (part->getPosition()).followedBy (editor.desk.getTransform()));
+        part->paintEntireComponent (g, false);
+    }
+    return milliseconds (start);
+}
+
+// The median of later paints; the first ones draw the cached pictures anew and are not counted.
 double paintTime (StudioEditor& editor, juce::Component* part = nullptr)
 {
     juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
     std::vector<double> times;
     for (int r = 0; r < rounds + 2; ++r)
     {
-        const auto start = std::chrono::steady_clock::now();
-        juce::Graphics g (image);
-        if (part == nullptr)
-            editor.paintEntireComponent (g, false);
-        else if (part == &editor.desk)
-        {
-            g.addTransform (editor.desk.getTransform());
-            editor.desk.paint (g); // the wood only
-        }
-        else
-        {
-            g.addTransform (part->getTransform().translated (part->getPosition()).followedBy (editor.desk.getTransform()));
-            part->paintEntireComponent (g, false);
-        }
+        const double t = paintOnce (editor, image, part);
         if (r >= 2)
-            times.push_back (milliseconds (start));
+            times.push_back (t);
     }
     return median (times);
 }
@@ -69,8 +77,10 @@ void measureEditorPaint()
     for (float scale : { 1.0f, 1.5f })
     {
         editor.setSize (juce::roundToInt (1440.0f * scale), juce::roundToInt (1000.0f * scale));
-        std::printf ("%-24s %.1f px/unit: full repaint %.2f ms (median of %d); alone:", "editor-paint", (double) scale,
-                     paintTime (editor), rounds);
+        juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+        const double first = paintOnce (editor, image);
+        std::printf ("%-24s %.1f px/unit: first paint %.2f ms, full repaint %.2f ms (median of %d); parts alone:",
+                     "editor-paint", (double) scale, first, paintTime (editor), rounds);
         const std::pair<const char*, juce::Component*> parts[] = {
             { "desk", &editor.desk }, { "nq4", &editor.nq4 },     { "gu16", &editor.gu16 }, { "yb1", &editor.yb1 },
             { "hy2", &editor.hy2 },   { "sheet", &editor.sheet }, { "panel", &editor.panel }, { "keys", &editor.keys }
@@ -82,8 +92,10 @@ void measureEditorPaint()
     std::fflush (stdout);
 }
 
-// Median milliseconds of one tick, with `between` run before each one outside the clock.
-double tickTime (StudioEditor& editor, const std::function<void()>& between)
+// Median milliseconds of one tick and the repaint it asks for, with `between` run before each one
+// outside the clock. The repaint renders what the tick marked into the desk's picture and copies the
+// picture to the window.
+double tickTime (StudioEditor& editor, juce::Image& window, const std::function<void()>& between)
 {
     std::vector<double> times;
     for (int t = 0; t < ticks; ++t)
@@ -91,6 +103,8 @@ double tickTime (StudioEditor& editor, const std::function<void()>& between)
         between();
         const auto start = std::chrono::steady_clock::now();
         editor.timerCallback();
+        juce::Graphics g (window);
+        editor.paintEntireComponent (g, false);
         times.push_back (milliseconds (start));
     }
     return median (times);
@@ -100,6 +114,8 @@ void measureEditorTick()
 {
     auto processor = preparedStudio();
     StudioEditor editor (*processor);
+    editor.setSize (2160, 1500);
+    juce::Image window (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
     auto render33ms = [&]
@@ -111,13 +127,15 @@ void measureEditorTick()
         }
     };
 
-    const double idle = tickTime (editor, [] {});
+    const double idle = tickTime (editor, window, [] {});
+    processor->parameters.getParameter ("nq1_input")->setValueNotifyingHost (1.0f / 3.0f);
+    processor->parameters.getParameter ("nq1_arm")->setValueNotifyingHost (1.0f);
     processor->pushRhythmCommand (Studio::RhythmCommand::Start);
     processor->pushTapeCommand (Studio::TapeCommand::Record);
     processor->keyboardState.noteOn (1, 60, 1.0f);
-    const double running = tickTime (editor, render33ms);
-    std::printf ("%-24s idle %.4f ms, tape recording and rhythm box playing %.4f ms (median of %d)\n", "editor-tick",
-                 idle, running, ticks);
+    const double running = tickTime (editor, window, render33ms);
+    std::printf ("%-24s 1.5 px/unit, tick and repaint: idle %.3f ms, tape recording and rhythm box playing %.3f ms "
+                 "(median of %d)\n", "editor-tick", idle, running, ticks);
     std::fflush (stdout);
 }
 

@@ -72,6 +72,10 @@ StudioEditor::~StudioEditor()
 void StudioEditor::layOut()
 {
     desk.setBounds (0, 0, designWidth, designHeight);
+    // The whole desk is kept as one picture at the window's scale: uncovering the window copies it,
+    // and a face that repaints renders again only its own part of the picture.
+    desk.setOpaque (true);
+    desk.setBufferedToImage (true);
     for (auto* child : std::initializer_list<juce::Component*> { &nq4, &gu16, &yb1, &hy2, &sheet, &panel, &keys,
                                                                   &display, &prevButton, &nextButton, &newTapeButton,
                                                                   &loadTapeButton, &saveTapeButton })
