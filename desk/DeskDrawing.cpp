@@ -2,7 +2,6 @@
 #include "StudioEditor.h"
 
 #include <cmath>
-#include <functional>
 
 namespace
 {
@@ -44,31 +43,6 @@ void strokeGrain (juce::Graphics& g, juce::Random& random, float w, float h)
     g.setColour (colour.withAlpha (alpha));
     g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
-// Pixels per unit of what the context paints into.
-float pixelScale (juce::Graphics& g)
-{
-    return g.getInternalContext().getPhysicalPixelScaleFactor();
-}
-
-// An opaque picture of `width` x `height` units at `scale` pixels per unit.
-juce::Image pictureAt (float scale, int width, int height, std::function<void (juce::Graphics&)> draw)
-{
-    juce::Image image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) width * scale)),
-                       juce::jmax (1, juce::roundToInt ((float) height * scale)), false);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) image.getWidth() / (float) width,
-                                                  (float) image.getHeight() / (float) height));
-    draw (g);
-    return image;
-}
-
-// Draws a picture made by pictureAt over `width` x `height` units: at the scale it was made for,
-// a plain copy of its pixels.
-void drawPicture (juce::Graphics& g, const juce::Image& picture, int width, int height)
-{
-    g.drawImageTransformed (picture, juce::AffineTransform::scale ((float) width / (float) picture.getWidth(),
-                                                                   (float) height / (float) picture.getHeight()));
-}
 } // namespace
 
 void StudioEditor::Desk::paint (juce::Graphics& g)
@@ -77,13 +51,22 @@ void StudioEditor::Desk::paint (juce::Graphics& g)
         render();
     if (g.getClipBounds().isEmpty())
         return;
-    const float scale = pixelScale (g);
+
+    // The wood is resampled once for the scale the window shows it at; every paint after that, such
+    // as the parts a face repaints, copies pixels.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (shown.isNull() || ! juce::approximatelyEqual (scale, shownScale))
     {
-        shown = pictureAt (scale, designWidth, designHeight, [this] (juce::Graphics& sg) { sg.drawImageAt (cache, 0, 0); });
+        shown = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) designWidth * scale)),
+                             juce::jmax (1, juce::roundToInt ((float) designHeight * scale)), false);
+        juce::Graphics sg (shown);
+        sg.addTransform (juce::AffineTransform::scale ((float) shown.getWidth() / (float) designWidth,
+                                                       (float) shown.getHeight() / (float) designHeight));
+        sg.drawImageAt (cache, 0, 0);
         shownScale = scale;
     }
-    drawPicture (g, shown, designWidth, designHeight);
+    g.drawImageTransformed (shown, juce::AffineTransform::scale ((float) designWidth / (float) shown.getWidth(),
+                                                                 (float) designHeight / (float) shown.getHeight()));
 }
 
 void StudioEditor::Desk::render()
@@ -135,73 +118,9 @@ void StudioEditor::Display::paint (juce::Graphics& g)
                       juce::Justification::centredLeft, 1);
 }
 
-void StudioEditor::Keys::paint (juce::Graphics& g)
-{
-    const float scale = pixelScale (g);
-    if (resting.isNull() || ! juce::approximatelyEqual (scale, restingScale))
-    {
-        pass = Pass::AtRest;
-        resting = pictureAt (scale, getWidth(), getHeight(), [this] (juce::Graphics& rg) { drawKeyboard (rg); });
-        restingScale = scale;
-    }
-    drawPicture (g, resting, getWidth(), getHeight());
-
-    // The framework keyboard tells each key whether it is down or under the mouse as it draws it.
-    pass = Pass::FindLive;
-    liveArea.clear();
-    drawKeyboard (g);
-    pass = Pass::Everything;
-    if (! liveArea.isEmpty())
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (liveArea);
-        drawKeyboard (g);
-    }
-}
-
-void StudioEditor::Keys::resized()
-{
-    juce::MidiKeyboardComponent::resized();
-    resting = {};
-}
-
-// The framework keyboard's drawing: its background, then each key, told whether it is down or
-// under the mouse.
-void StudioEditor::Keys::drawKeyboard (juce::Graphics& g)
-{
-    auto& keyboard = static_cast<juce::KeyboardComponentBase&> (*this);
-    if (pass != Pass::FindLive)
-        keyboard.drawKeyboardBackground (g, getLocalBounds().toFloat());
-    for (bool black : { false, true })
-        for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
-            if (juce::MidiMessage::isMidiNoteBlack (note) == black)
-            {
-                if (black)
-                    keyboard.drawBlackKey (note, g, getRectangleForKey (note));
-                else
-                    keyboard.drawWhiteKey (note, g, getRectangleForKey (note));
-            }
-}
-
-// Whether this pass draws nothing of the key: the picture at rest shows every key up, and the
-// search for live keys only notes where they are.
-bool StudioEditor::Keys::skipsKey (int note, bool& isDown, bool& isOver)
-{
-    if (pass == Pass::AtRest)
-        isDown = isOver = false;
-    if (pass != Pass::FindLive)
-        return false;
-    if (isDown || isOver)
-        liveArea.add (getRectangleForKey (note).getSmallestIntegerContainer());
-    return true;
-}
-
-void StudioEditor::Keys::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+void StudioEditor::Keys::drawWhiteNote (int, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                                         juce::Colour, juce::Colour)
 {
-    if (skipsKey (note, isDown, isOver))
-        return;
-
     // A released key stops 2 units short of the bottom: a pressed one reaches further, as if it moved.
     const float inset = isDown ? 0.0f : 2.0f;
     const float kh = juce::jmax (juce::jmax (area.getHeight(), 0.0f) - inset, 0.0f);
@@ -229,12 +148,9 @@ void StudioEditor::Keys::drawWhiteNote (int note, juce::Graphics& g, juce::Recta
     }
 }
 
-void StudioEditor::Keys::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
+void StudioEditor::Keys::drawBlackNote (int, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                                         juce::Colour)
 {
-    if (skipsKey (note, isDown, isOver))
-        return;
-
     const juce::Rectangle<float> k (area.getX() + 1.0f, area.getY(), juce::jmax (area.getWidth() - 2.0f, 0.0f),
                                     juce::jmax (area.getHeight(), 0.0f));
 

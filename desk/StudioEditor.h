@@ -73,26 +73,12 @@ public:
         explicit Keys (juce::MidiKeyboardState& keyboardState);
 
         bool keyPressed (const juce::KeyPress& key) override;
-        void paint (juce::Graphics& g) override;
-        void resized() override;
         void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                             juce::Colour lineColour, juce::Colour textColour) override;
         void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                             juce::Colour noteFillColour) override;
 
         std::function<void (int)> onOctave;
-
-    private:
-        // The keyboard at rest is drawn once for the scale it is shown at. A paint copies it, then
-        // draws the whole keyboard again only where keys are down or under the mouse.
-        enum class Pass { Everything, AtRest, FindLive };
-        void drawKeyboard (juce::Graphics& g);
-        bool skipsKey (int note, bool& isDown, bool& isOver);
-
-        Pass pass = Pass::Everything;
-        juce::RectangleList<int> liveArea;
-        juce::Image resting;
-        float restingScale = 0.0f;
     };
 
     // What the tape buttons do once their chooser or box has answered. The choosers and boxes call

@@ -321,27 +321,6 @@ TEST_F (EditorTest, ThePressedWhiteKeyReachesFurtherAndOnlyAReleasedKeyShowsHove
     EXPECT_EQ (Testing::pixelAt (key (true, true), 20, 60), Testing::pixelAt (down, 20, 60));
 }
 
-TEST_F (EditorTest, TheKeyboardPaintedFromItsPictureAtRestLooksAsIfDrawnKeyByKey)
-{
-    proc->keyboardState.noteOn (1, 60, 1.0f); // a white key
-    proc->keyboardState.noteOn (1, 66, 1.0f); // a black key
-    proc->keyboardState.noteOn (1, 71, 1.0f); // a white key beside a black one
-    Testing::Mouse mouse;
-    editor.keys.mouseMove (mouse.event (editor.keys, editor.keys.getRectangleForKey (62).getCentre(), {}));
-    for (float scale : { 1.0f, 1.5f })
-    {
-        const auto cached = Testing::paintComponent (editor.keys, scale);
-        const auto direct = Testing::paintImage (1400, 150, [this] (juce::Graphics& g)
-                                                 { editor.keys.juce::KeyboardComponentBase::paint (g); },
-                                                 scale);
-        int worst = 0;
-        for (int y = 0; y < cached.getHeight(); ++y)
-            for (int x = 0; x < cached.getWidth(); ++x)
-                worst = std::max (worst, Testing::channelDistance (cached.getPixelAt (x, y), direct.getPixelAt (x, y)));
-        EXPECT_LE (worst, 2) << scale;
-    }
-}
-
 TEST_F (EditorTest, TheDisplayShowsItsTextInCapitals)
 {
     StudioEditor::Display lower, upper;
