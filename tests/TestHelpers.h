@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // Parses arbitrary text as the factory preset list, then plays the first presets as a program
 // change would select them.
 #include "FuzzStudio.h"
-#include "Presets.h"
+#include "processor/Presets.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
