@@ -24,22 +24,6 @@ constexpr int numTrackControls = 8;
 
 enum class TrackInput : int { Off, Synth, Drums, Bounce };
 
-enum TapeCommand : int
-{
-    Play = 1,
-    Record = 2,
-    Stop = 3,
-    Pause = 4,
-    FastForward = 5,
-    Rewind = 6,
-    ReturnToZero = 7,
-    ResetCounter = 8
-};
-
-enum RhythmCommand : int { Start = 1, StopRhythm = 2 };
-
-enum class TransportState : int { Stopped, Playing, Recording, FastForwarding, Rewinding };
-
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
 // A 0..1 parameter shown as a percentage.

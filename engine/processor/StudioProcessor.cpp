@@ -2,27 +2,6 @@
 
 namespace
 {
-// Reads every command waiting in a ring: the count is taken once, so commands pushed meanwhile wait
-// for the next block.
-template <typename Apply>
-void drainRing (juce::AbstractFifo& fifo, const std::array<int, 64>& ring, Apply&& apply)
-{
-    const auto scope = fifo.read (fifo.getNumReady());
-    for (int i = 0; i < scope.blockSize1; ++i)
-        apply (ring[(size_t) (scope.startIndex1 + i)]);
-    for (int i = 0; i < scope.blockSize2; ++i)
-        apply (ring[(size_t) (scope.startIndex2 + i)]);
-}
-
-void pushToRing (juce::AbstractFifo& fifo, std::array<int, 64>& ring, int value)
-{
-    const auto scope = fifo.write (1);
-    if (scope.blockSize1 > 0)
-        ring[(size_t) scope.startIndex1] = value;
-    else if (scope.blockSize2 > 0)
-        ring[(size_t) scope.startIndex2] = value;
-}
-
 std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
     auto* value = tree.getRawParameterValue (id);
@@ -112,12 +91,7 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         noteMap.fill (-1);
     }
 
-    drainRing (rhythmFifo, rhythmCommands, [this] (int command) {
-        if (command == Studio::RhythmCommand::Start)
-            rhythmBox.pressStart (rhythmSettings);
-        else
-            rhythmBox.pressStop (rhythmSettings);
-    });
+    applyRhythmCommands();
 
     markStage (Studio::Stage::Input);
     renderSynth (midi, n);
@@ -159,18 +133,9 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         buffer.clear (ch, 0, n);
 }
 
-// Runs every waiting tape command; called by the tape stage while it holds the tape lock.
-void StudioProcessor::applyTapeCommands()
-{
-    drainRing (tapeFifo, tapeCommands, [this] (int command) {
-        if (command >= Studio::TapeCommand::Play && command <= Studio::TapeCommand::ResetCounter)
-            tapeDeck.handleCommand (command);
-    });
-}
+void StudioProcessor::pushTapeCommand (int command) { Studio::pushCommand (tapeFifo, tapeCommands, command); }
 
-void StudioProcessor::pushTapeCommand (int command) { pushToRing (tapeFifo, tapeCommands, command); }
-
-void StudioProcessor::pushRhythmCommand (int command) { pushToRing (rhythmFifo, rhythmCommands, command); }
+void StudioProcessor::pushRhythmCommand (int command) { Studio::pushCommand (rhythmFifo, rhythmCommands, command); }
 
 double StudioProcessor::getTailLengthSeconds() const { return 4.0; }
 bool StudioProcessor::acceptsMidi() const { return true; }

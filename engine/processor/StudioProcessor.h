@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "processor/CommandRing.h"
 #include "processor/Params.h"
 #include "synth/ClassicSynth.h"
 #include "synth/SynthLevel.h"
@@ -97,10 +98,10 @@ public:
     void renderSynth (juce::MidiBuffer& midi, int numSamples);
     void prepareSynthLevel();
     void updateRhythmSettings();
+    void applyRhythmCommands();
     void updateTapeSettings();
     void prepareMix();
     void mixTape (int numSamples, float* left, float* right, float* send);
-    void applyTapeCommands();
     void applyMaster (float* left, float* right, int numSamples);
 
     juce::AudioProcessorValueTreeState parameters;
@@ -125,13 +126,13 @@ public:
     Studio::TapeSettings tapeSettings;
     std::array<std::atomic<float>, 4> meterLevels {};
 
-    std::array<int, 64> tapeCommands {};
-    juce::AbstractFifo tapeFifo { 64 };
+    Studio::CommandSlots tapeCommands {};
+    juce::AbstractFifo tapeFifo { Studio::commandRingSize };
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> presetTrim { 1.0f };
     std::atomic<bool> programChanged { false };
-    std::array<int, 64> rhythmCommands {};
-    juce::AbstractFifo rhythmFifo { 64 };
+    Studio::CommandSlots rhythmCommands {};
+    juce::AbstractFifo rhythmFifo { Studio::commandRingSize };
     std::array<int, 128> noteMap {};
     float pitchWheel = 0.0f;
     double sampleRate = 48000.0;

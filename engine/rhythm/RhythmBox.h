@@ -11,6 +11,16 @@
 
 namespace Studio
 {
+// The codes of the rhythm command ring: the Start and Stop keys.
+namespace RhythmCommand
+{
+    enum : int
+    {
+        Start = 1,
+        Stop = 2
+    };
+}
+
 // "gu_variation": which half of a pattern plays.
 enum class Variation : int { A, B, AB };
 

@@ -21,3 +21,14 @@ void StudioProcessor::updateRhythmSettings()
     s.volume = value (7);
     s.tone = value (8);
 }
+
+// Start starts the box; any other code works as its Stop key.
+void StudioProcessor::applyRhythmCommands()
+{
+    Studio::drainCommands (rhythmFifo, rhythmCommands, [this] (int command) {
+        if (command == Studio::RhythmCommand::Start)
+            rhythmBox.pressStart (rhythmSettings);
+        else
+            rhythmBox.pressStop (rhythmSettings);
+    });
+}

@@ -1,6 +1,5 @@
 #include "tape/TapeDeck.h"
 #include "dsp/DspMath.h"
-#include "processor/Params.h"
 
 #include <algorithm>
 #include <cmath>

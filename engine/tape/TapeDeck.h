@@ -11,6 +11,25 @@
 
 namespace Studio
 {
+// The codes of the tape command ring: the transport keys 1 to 6, the counter buttons 7 and 8.
+namespace TapeCommand
+{
+    enum : int
+    {
+        Play = 1,
+        Record = 2,
+        Stop = 3,
+        Pause = 4,
+        FastForward = 5,
+        Rewind = 6,
+        ReturnToZero = 7,
+        ResetCounter = 8
+    };
+}
+
+// What the transport is doing; pausing is a separate flag.
+enum class TransportState : int { Stopped, Playing, Recording, FastForwarding, Rewinding };
+
 // The tape's artefact settings of one block, read from the parameters at the start of the block.
 struct TapeSettings
 {

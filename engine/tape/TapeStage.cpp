@@ -52,7 +52,7 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     const bool locked = tapeDeck.lock.tryEnter();
     if (locked)
     {
-        applyTapeCommands();
+        Studio::drainCommands (tapeFifo, tapeCommands, [this] (int command) { tapeDeck.handleCommand (command); });
         float* playback[4];
         for (int k = 0; k < 4; ++k)
             playback[k] = scratch.getWritePointer (ch::playback + k);

@@ -343,10 +343,10 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
 
     auto p = Testing::makePrepared (48000.0, 512);
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
-    p->pushRhythmCommand (Studio::RhythmCommand::StopRhythm);
+    p->pushRhythmCommand (Studio::RhythmCommand::Stop);
     Testing::render (*p, 512, 512);
     EXPECT_FALSE (p->rhythmBox.running);
-    p->pushRhythmCommand (Studio::RhythmCommand::StopRhythm);
+    p->pushRhythmCommand (Studio::RhythmCommand::Stop);
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     Testing::render (*p, 512, 512);
     EXPECT_TRUE (p->rhythmBox.running);
