@@ -5,7 +5,7 @@
 
 namespace Studio
 {
-const std::array<SynthParam, 18> q580Params { {
+const std::array<SynthParam, Q580Row::tableSize> q580Params { {
     { "q580_upper", "Traveler upper", 0.0f, 10.0f, 0.0f },
     { "q580_lower", "Traveler lower", 0.0f, 10.0f, 5.2f },
     { "q580_attack", "Attack", 0.0f, 10.0f, 0.1f },
@@ -93,31 +93,32 @@ juce::String q580Text (int row, float v)
 {
     switch (row)
     {
-        case 0:
-        case 1:
+        case Q580Row::upper:
+        case Q580Row::lower:
             return hz (std::pow (2.0f, v - 5.0f) * 440.0f);
-        case 2:
-        case 3:
+        case Q580Row::attack:
+        case Q580Row::decay:
         {
             const float t = std::max (v, 0.0f);
             return timeText (t * t * t / 200.0f + 0.002f);
         }
-        case 4:
+        case Q580Row::scale:
             return feet[juce::jlimit (0, 5, integer (v / 10.0f * 5.0f))];
-        case 5:
+        case Q580Row::mode:
             return modes[juce::jlimit (0, 4, integer (v / 10.0f * 4.0f))];
-        case 14:
+        case Q580Row::repeatRate:
             return hz (std::pow (2.0f, v - 5.0f) * 440.0f * 0.1f);
-        case 15:
+        case Q580Row::vibSpeed:
             return hz (v * 1000.0f);
-        case 16:
+        case Q580Row::vibDepth:
             return "+/-" + general (v * 0.25f * 1200.0f) + " cents";
-        case 17:
+        case Q580Row::portaTime:
             return timeText (v * v * 0.01f);
         default:
             break;
     }
-    if (row >= 6 && row <= 13)
+    // The switches, Expand to Port., show which end they are nearer.
+    if (row >= Q580Row::expand && row <= Q580Row::porta)
     {
         const auto& p = q580Params[(size_t) row];
         return std::abs (v - p.minValue) > std::abs (v - p.maxValue) ? "On" : "Off";

@@ -16,8 +16,63 @@ struct SynthParam
     float defaultValue;
 };
 
-// The synthesizer's panel parameters in panel order; the row index is shared with presets and the panel.
-extern const std::array<SynthParam, 18> q580Params;
+// The stages read the raw parameter values through arrays of pointers; each unit names its indices
+// here, beside its list of IDs, each index named as its ID ends.
+
+// The synthesizer's rows: its 18 panel parameters in the order of q580Params (shared with the presets,
+// the panel and the program display), then the two that StudioProcessor::q580Raw holds past the table.
+namespace Q580Row
+{
+    enum : int
+    {
+        upper, lower, attack, decay, scale, mode, expand, bright, sustain, bend, repeat, vibrato, vibDelay,
+        porta, repeatRate, vibSpeed, vibDepth, portaTime,
+        tableSize,                // the rows of q580Params
+        squarePulse = tableSize,  // "q580_squarePulse"
+        octave,                   // "q580_octave"
+        rawSize                   // the rows of q580Raw
+    };
+}
+
+// The synthesizer's panel parameters in panel order, one row per Q580Row.
+extern const std::array<SynthParam, Q580Row::tableSize> q580Params;
+
+// The GU-16's raw parameters.
+namespace RhythmParam
+{
+    enum : int { mode, instrument, pattern, kit, variation, fillIn, tempo, volume, tone, count };
+}
+constexpr std::array<const char*, RhythmParam::count> rhythmIds {
+    "gu_mode", "gu_instrument", "gu_pattern", "gu_kit", "gu_variation", "gu_fillIn", "gu_tempo", "gu_volume", "gu_tone"
+};
+
+// The YB-1's raw parameters.
+namespace ChorusParam
+{
+    enum : int { on, mode, rate, depth, count };
+}
+constexpr std::array<const char*, ChorusParam::count> chorusIds { "yb_on", "yb_mode", "yb_rate", "yb_depth" };
+
+// The HY-2's raw parameters.
+namespace ReverbParam
+{
+    enum : int { dwell, tone, mix, count };
+}
+constexpr std::array<const char*, ReverbParam::count> reverbIds { "hy_dwell", "hy_tone", "hy_mix" };
+
+// The NQ-4's raw parameters other than the tracks' (those are TrackControl, per strip).
+namespace TapeParam
+{
+    enum : int
+    {
+        master, monitor, liveQ580Send, liveDrumSend, nr, pitch, wow, flutter, hiss, saturation, wear, crosstalk,
+        dropouts, count
+    };
+}
+constexpr std::array<const char*, TapeParam::count> tapeIds {
+    "nq_master", "nq_monitor", "nq_liveQ580Send", "nq_liveDrumSend", "nq_nr", "nq_pitch", "nq_wow", "nq_flutter",
+    "nq_hiss", "nq_saturation", "nq_wear", "nq_crosstalk", "nq_dropouts"
+};
 
 enum class TrackControl : int { Input, Arm, Trim, High, Low, Send, Pan, Level };
 constexpr int numTrackControls = 8;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/Params.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -11,7 +13,7 @@ namespace Studio
 struct Preset
 {
     juce::String name;
-    std::array<float, 18> values {};
+    std::array<float, Q580Row::tableSize> values {};
     float trim = 1.0f;
 };
 

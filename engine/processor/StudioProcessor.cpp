@@ -8,6 +8,15 @@ std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const juce::S
     jassert (value != nullptr);
     return value;
 }
+
+// Points each slot of `values` at the raw value of the ID in the same place of `ids`.
+template <size_t size>
+void bindRaw (juce::AudioProcessorValueTreeState& tree, const std::array<const char*, size>& ids,
+              std::array<std::atomic<float>*, size>& values)
+{
+    for (size_t i = 0; i < size; ++i)
+        values[i] = raw (tree, ids[i]);
+}
 } // namespace
 
 StudioProcessor::StudioProcessor()
@@ -16,27 +25,13 @@ StudioProcessor::StudioProcessor()
 {
     for (size_t i = 0; i < Studio::q580Params.size(); ++i)
         q580Raw[i] = raw (parameters, Studio::q580Params[i].id);
-    q580Raw[18] = raw (parameters, "q580_squarePulse");
-    q580Raw[19] = raw (parameters, "q580_octave");
+    q580Raw[Studio::Q580Row::squarePulse] = raw (parameters, "q580_squarePulse");
+    q580Raw[Studio::Q580Row::octave] = raw (parameters, "q580_octave");
 
-    const char* const rhythmIds[] = { "gu_mode", "gu_instrument", "gu_pattern", "gu_kit", "gu_variation",
-                                      "gu_fillIn", "gu_tempo", "gu_volume", "gu_tone" };
-    for (size_t i = 0; i < rhythmRaw.size(); ++i)
-        rhythmRaw[i] = raw (parameters, rhythmIds[i]);
-
-    const char* const chorusIds[] = { "yb_on", "yb_mode", "yb_rate", "yb_depth" };
-    for (size_t i = 0; i < chorusRaw.size(); ++i)
-        chorusRaw[i] = raw (parameters, chorusIds[i]);
-
-    const char* const reverbIds[] = { "hy_dwell", "hy_tone", "hy_mix" };
-    for (size_t i = 0; i < reverbRaw.size(); ++i)
-        reverbRaw[i] = raw (parameters, reverbIds[i]);
-
-    const char* const tapeIds[] = { "nq_master", "nq_monitor", "nq_liveQ580Send", "nq_liveDrumSend", "nq_nr",
-                                    "nq_pitch", "nq_wow", "nq_flutter", "nq_hiss", "nq_saturation",
-                                    "nq_wear", "nq_crosstalk", "nq_dropouts" };
-    for (size_t i = 0; i < tapeRaw.size(); ++i)
-        tapeRaw[i] = raw (parameters, tapeIds[i]);
+    bindRaw (parameters, Studio::rhythmIds, rhythmRaw);
+    bindRaw (parameters, Studio::chorusIds, chorusRaw);
+    bindRaw (parameters, Studio::reverbIds, reverbRaw);
+    bindRaw (parameters, Studio::tapeIds, tapeRaw);
 
     for (int t = 0; t < 4; ++t)
         for (int c = 0; c < Studio::numTrackControls; ++c)
@@ -103,10 +98,10 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                     scratch.getWritePointer (ch::chorusLeft),
                     scratch.getWritePointer (ch::chorusRight),
                     n,
-                    chorusRaw[0]->load (std::memory_order_relaxed) >= 0.5f,
-                    chorusRaw[1]->load (std::memory_order_relaxed) >= 0.5f,
-                    chorusRaw[2]->load (std::memory_order_relaxed),
-                    chorusRaw[3]->load (std::memory_order_relaxed));
+                    chorusRaw[Studio::ChorusParam::on]->load (std::memory_order_relaxed) >= 0.5f,
+                    chorusRaw[Studio::ChorusParam::mode]->load (std::memory_order_relaxed) >= 0.5f,
+                    chorusRaw[Studio::ChorusParam::rate]->load (std::memory_order_relaxed),
+                    chorusRaw[Studio::ChorusParam::depth]->load (std::memory_order_relaxed));
     markStage (Studio::Stage::Chorus);
 
     rhythmBox.process (rhythmSettings, scratch.getWritePointer (ch::drumsLeft), scratch.getWritePointer (ch::drumsRight), n);
@@ -121,9 +116,9 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                           left,
                           right,
                           n,
-                          reverbRaw[0]->load (std::memory_order_relaxed),
-                          reverbRaw[1]->load (std::memory_order_relaxed),
-                          reverbRaw[2]->load (std::memory_order_relaxed));
+                          reverbRaw[Studio::ReverbParam::dwell]->load (std::memory_order_relaxed),
+                          reverbRaw[Studio::ReverbParam::tone]->load (std::memory_order_relaxed),
+                          reverbRaw[Studio::ReverbParam::mix]->load (std::memory_order_relaxed));
     markStage (Studio::Stage::Reverb);
 
     applyMaster (left, right, n);

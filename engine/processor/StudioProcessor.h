@@ -107,11 +107,11 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
 
-    std::array<std::atomic<float>*, 20> q580Raw {};
-    std::array<std::atomic<float>*, 9> rhythmRaw {};
-    std::array<std::atomic<float>*, 4> chorusRaw {};
-    std::array<std::atomic<float>*, 3> reverbRaw {};
-    std::array<std::atomic<float>*, 13> tapeRaw {};
+    std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
+    std::array<std::atomic<float>*, Studio::RhythmParam::count> rhythmRaw {};
+    std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
+    std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
+    std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
     std::array<Studio::TapeStrip, 4> tapeStrips;
     float liveSynthGain = 0.0f;
     float liveDrumGain = 0.0f;

@@ -7,19 +7,20 @@
 // the rhythm box limits them where it uses them.
 void StudioProcessor::updateRhythmSettings()
 {
-    const auto value = [this] (size_t i) { return rhythmRaw[i]->load (std::memory_order_relaxed); };
-    const auto choice = [&] (size_t i) { return (int) std::lround (value (i)); };
+    using namespace Studio::RhythmParam;
+    const auto value = [this] (int i) { return rhythmRaw[(size_t) i]->load (std::memory_order_relaxed); };
+    const auto choice = [&] (int i) { return (int) std::lround (value (i)); };
 
     auto& s = rhythmSettings;
-    s.write = value (0) >= 0.5f;
-    s.instrument = choice (1);
-    s.pattern = choice (2);
-    s.kit = choice (3);
-    s.variation = choice (4);
-    s.fillEvery = Studio::fillChoices[(size_t) std::clamp (choice (5), 0, (int) Studio::fillChoices.size() - 1)];
-    s.tempo = (double) value (6);
-    s.volume = value (7);
-    s.tone = value (8);
+    s.write = value (mode) >= 0.5f;
+    s.instrument = choice (instrument);
+    s.pattern = choice (pattern);
+    s.kit = choice (kit);
+    s.variation = choice (variation);
+    s.fillEvery = Studio::fillChoices[(size_t) std::clamp (choice (fillIn), 0, (int) Studio::fillChoices.size() - 1)];
+    s.tempo = (double) value (tempo);
+    s.volume = value (volume);
+    s.tone = value (tone);
 }
 
 // Start starts the box; any other code works as its Stop key.

@@ -13,29 +13,30 @@ constexpr int pieceLength = 32;
 
 void StudioProcessor::updateSynthSettings()
 {
-    const auto v = [this] (size_t i) { return q580Raw[i]->load (std::memory_order_relaxed); };
+    namespace row = Studio::Q580Row;
+    const auto v = [this] (int i) { return q580Raw[(size_t) i]->load (std::memory_order_relaxed); };
     auto& s = synthSettings;
-    s.upper = v (0);
-    s.lower = v (1);
-    s.attack = v (2);
-    s.decay = v (3);
+    s.upper = v (row::upper);
+    s.lower = v (row::lower);
+    s.attack = v (row::attack);
+    s.decay = v (row::decay);
     // The Scale range 1.2..9.6 gives positions 1..5, that is -2..+2 octaves.
-    s.octaveShift = (float) (juce::jlimit (0, 5, roundEven (v (4) / 10.0f * 5.0f)) - 3);
-    s.mode = juce::jlimit (0, 4, roundEven (v (5) / 10.0f * 4.0f));
-    s.pulseOffset = v (18) >= 0.5f ? -5.0f : 0.0f;
-    s.expand = v (6);
-    s.bright = v (7);
-    s.sustain = v (8);
-    s.bend = v (9);
-    s.repeat = v (10);
-    s.vibrato = v (11);
-    s.vibDelay = v (12);
-    const float porta = v (13);
+    s.octaveShift = (float) (juce::jlimit (0, 5, roundEven (v (row::scale) / 10.0f * 5.0f)) - 3);
+    s.mode = juce::jlimit (0, 4, roundEven (v (row::mode) / 10.0f * 4.0f));
+    s.pulseOffset = v (row::squarePulse) >= 0.5f ? -5.0f : 0.0f;
+    s.expand = v (row::expand);
+    s.bright = v (row::bright);
+    s.sustain = v (row::sustain);
+    s.bend = v (row::bend);
+    s.repeat = v (row::repeat);
+    s.vibrato = v (row::vibrato);
+    s.vibDelay = v (row::vibDelay);
+    const float porta = v (row::porta);
     s.porta = std::abs (porta) > std::abs (porta - 10.0f);
-    s.repeatRate = 440.0f * std::exp2 (v (14) - 5.0f);
-    s.vibSpeed = 1000.0f * v (15);
-    s.vibDepth = v (16);
-    s.portaTime = v (17);
+    s.repeatRate = 440.0f * std::exp2 (v (row::repeatRate) - 5.0f);
+    s.vibSpeed = 1000.0f * v (row::vibSpeed);
+    s.vibDepth = v (row::vibDepth);
+    s.portaTime = v (row::portaTime);
     s.pitchWheel = pitchWheel;
 }
 
@@ -55,7 +56,7 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
             // lets go of the note it started, so that note cannot linger among the held ones.
             if (noteMap[(size_t) key] >= 0)
                 synth.noteOff (noteMap[(size_t) key], synthSettings);
-            const int octave = roundEven (q580Raw[19]->load (std::memory_order_relaxed));
+            const int octave = roundEven (q580Raw[Studio::Q580Row::octave]->load (std::memory_order_relaxed));
             const int note = juce::jlimit (0, 127, key + 12 * octave);
             noteMap[(size_t) key] = note;
             synth.noteOn (note, synthSettings);

@@ -4,31 +4,20 @@
 
 // The tape-and-mix stage: tape deck, the four track strips, recording, live monitor; and the master.
 
-namespace
-{
-// Indices into StudioProcessor::tapeRaw.
-namespace TapeRaw
-{
-    enum : size_t
-    {
-        master, monitor, liveSynthSend, liveDrumSend, noiseReduction, pitch, wow, flutter, hiss, saturation, wear,
-        crosstalk, dropouts
-    };
-}
-} // namespace
+namespace TapeParam = Studio::TapeParam;
 
 void StudioProcessor::updateTapeSettings()
 {
-    const auto value = [this] (size_t i) { return tapeRaw[i]->load (std::memory_order_relaxed); };
-    tapeSettings.wow = value (TapeRaw::wow);
-    tapeSettings.flutter = value (TapeRaw::flutter);
-    tapeSettings.hiss = value (TapeRaw::hiss);
-    tapeSettings.saturation = value (TapeRaw::saturation);
-    tapeSettings.wear = value (TapeRaw::wear);
-    tapeSettings.crosstalk = value (TapeRaw::crosstalk);
-    tapeSettings.dropouts = value (TapeRaw::dropouts);
-    tapeSettings.noiseReduction = value (TapeRaw::noiseReduction) >= 0.5f;
-    tapeSettings.pitch = value (TapeRaw::pitch);
+    const auto value = [this] (int i) { return tapeRaw[(size_t) i]->load (std::memory_order_relaxed); };
+    tapeSettings.wow = value (TapeParam::wow);
+    tapeSettings.flutter = value (TapeParam::flutter);
+    tapeSettings.hiss = value (TapeParam::hiss);
+    tapeSettings.saturation = value (TapeParam::saturation);
+    tapeSettings.wear = value (TapeParam::wear);
+    tapeSettings.crosstalk = value (TapeParam::crosstalk);
+    tapeSettings.dropouts = value (TapeParam::dropouts);
+    tapeSettings.noiseReduction = value (TapeParam::nr) >= 0.5f;
+    tapeSettings.pitch = value (TapeParam::pitch);
 }
 
 void StudioProcessor::prepareMix()
@@ -138,10 +127,10 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     }
 
     // Live monitor: a source that an armed track takes fades out here and is heard through the strip.
-    const auto value = [this] (size_t i) { return tapeRaw[i]->load (std::memory_order_relaxed); };
-    const float monitorLevel = value (TapeRaw::monitor);
-    const float synthSend = value (TapeRaw::liveSynthSend) * 0.5f;
-    const float drumSend = value (TapeRaw::liveDrumSend) * 0.5f;
+    const auto value = [this] (int i) { return tapeRaw[(size_t) i]->load (std::memory_order_relaxed); };
+    const float monitorLevel = value (TapeParam::monitor);
+    const float synthSend = value (TapeParam::liveQ580Send) * 0.5f;
+    const float drumSend = value (TapeParam::liveDrumSend) * 0.5f;
     const float synthTarget = synthTaken ? 0.0f : 1.0f;
     const float drumTarget = drumsTaken ? 0.0f : 1.0f;
     // Once both live gains have settled (a step no longer moves them) the block needs no smoothing.
@@ -178,7 +167,7 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    const float g = std::pow (tapeRaw[TapeRaw::master]->load (std::memory_order_relaxed) / 0.75f, 2.0f);
+    const float g = std::pow (tapeRaw[TapeParam::master]->load (std::memory_order_relaxed) / 0.75f, 2.0f);
 
     // DC blocker per channel; outputDc holds last input left, right, then last output left, right.
     float* channels[2] = { left, right };

@@ -158,6 +158,34 @@ TEST (Params, EightyTwoParametersInOrderWithTheirIdsNamesAndDefaults)
     EXPECT_NEAR (rawDefault ("q580_travelerLugs"), 1.0f, 1e-6f);
 }
 
+// Each named raw index reads the parameter its name says, whatever order the lists are kept in.
+TEST (Params, NamedRawIndicesReadTheParametersTheyName)
+{
+    struct Case
+    {
+        juce::String id, expected;
+    };
+    using namespace Studio;
+    const Case cases[] = {
+        { q580Params[Q580Row::upper].id, "q580_upper" },           { q580Params[Q580Row::scale].id, "q580_scale" },
+        { q580Params[Q580Row::expand].id, "q580_expand" },         { q580Params[Q580Row::vibDelay].id, "q580_vibDelay" },
+        { q580Params[Q580Row::porta].id, "q580_porta" },           { q580Params[Q580Row::repeatRate].id, "q580_repeatRate" },
+        { q580Params[Q580Row::portaTime].id, "q580_portaTime" },   { rhythmIds[RhythmParam::mode], "gu_mode" },
+        { rhythmIds[RhythmParam::fillIn], "gu_fillIn" },           { rhythmIds[RhythmParam::tone], "gu_tone" },
+        { chorusIds[ChorusParam::on], "yb_on" },                   { chorusIds[ChorusParam::depth], "yb_depth" },
+        { reverbIds[ReverbParam::dwell], "hy_dwell" },             { reverbIds[ReverbParam::mix], "hy_mix" },
+        { tapeIds[TapeParam::master], "nq_master" },               { tapeIds[TapeParam::liveQ580Send], "nq_liveQ580Send" },
+        { tapeIds[TapeParam::nr], "nq_nr" },                       { tapeIds[TapeParam::dropouts], "nq_dropouts" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.id, c.expected);
+
+    StudioProcessor p;
+    EXPECT_EQ (p.q580Raw[Q580Row::squarePulse], p.parameters.getRawParameterValue ("q580_squarePulse"));
+    EXPECT_EQ (p.q580Raw[Q580Row::octave], p.parameters.getRawParameterValue ("q580_octave"));
+    EXPECT_EQ (p.q580Raw[Q580Row::vibDepth], p.parameters.getRawParameterValue ("q580_vibDepth"));
+}
+
 TEST (Params, TrackIds)
 {
     EXPECT_EQ (Studio::trackId (0, Studio::TrackControl::Input), "nq1_input");
