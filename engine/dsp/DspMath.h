@@ -5,10 +5,18 @@
 #include <cstdint>
 #include <cstring>
 
-// Library-free versions of the transcendental functions the audio runs every sample. Each is within
-// float rounding of the library's result over the range it is used on, and far cheaper.
 namespace Studio
 {
+// One turn in radians, in the two precisions the audio works in.
+constexpr double twoPi = 6.283185307179586;
+constexpr float twoPiFloat = (float) twoPi;
+
+// A control value held to 0..1; one that is not a number counts as 0.
+inline float unitRange (float v) noexcept { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
+
+// Library-free versions of the transcendental functions the audio runs every sample. Each is within
+// float rounding of the library's result over the range it is used on, and far cheaper.
+
 // tanh as a rational function, within 3e-7 of std::tanh everywhere (a few float steps near 1). The
 // polynomials are evaluated in pairs rather than term by term, which shortens the chain of dependent
 // steps when several saturations run one after another. Beyond +-7.9988 it holds 1 - 1.8e-7.
@@ -86,7 +94,6 @@ inline double sine (float radians)
 // onto a quarter turn and the Taylor series runs to the 17th power.
 inline double sineTurns (double p)
 {
-    constexpr double twoPi = 6.283185307179586;
     double r = p - (double) (std::int64_t) p;
     r = r >= 0.5 ? r - 1.0 : (r < -0.5 ? r + 1.0 : r);
     r = r > 0.25 ? 0.5 - r : (r < -0.25 ? -0.5 - r : r);

@@ -1,5 +1,7 @@
 #include "effects/ChorusPhaser.h"
+#include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +10,6 @@ namespace Studio
 {
 namespace
 {
-constexpr float twoPi = 6.28318530718f;
-
-// Clamps to 0..1; a NaN counts as 0.
-float unit (float v) { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
-
 // A linear ramp of at most step per sample toward target.
 void moveToward (float& value, float target, float step)
 {
@@ -100,10 +97,10 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
     }
 
     const float sr = (float) sampleRate;
-    const float lfoIncrement = 0.1f * std::pow (80.0f, unit (rate)) / sr;
-    const float c = 1.0f - std::exp (-twoPi * std::min (0.45f * sr, 7500.0f) / sr);
+    const float lfoIncrement = 0.1f * std::pow (80.0f, unitRange (rate)) / sr;
+    const float c = onePole (7500.0f, sr);
     const float step = 1.0f / (0.012f * sr);
-    const float d = unit (depth);
+    const float d = unitRange (depth);
     const float sweep = 0.004f * sr * d;
     const float base = 0.006f * sr;
     const float octaves = 2.0f * d;
@@ -132,7 +129,7 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < m; ++k)
                 coefficients[(size_t) ch][(size_t) k] =
-                    phaserCoefficient (twoPi * (phases[(size_t) k] + 0.25f * (float) ch), octaves, maxBreak, piOverRate);
+                    phaserCoefficient (twoPiFloat * (phases[(size_t) k] + 0.25f * (float) ch), octaves, maxBreak, piOverRate);
 
         for (int k = 0; k < m; ++k)
         {

@@ -1,7 +1,7 @@
 #include "effects/SpringReverb.h"
+#include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
-
-#include "effects/ChorusPhaser.h"
+#include "dsp/Smoothing.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -12,8 +12,6 @@ namespace Studio
 {
 namespace
 {
-constexpr float twoPi = 6.28318530718f;
-
 // One vector holds the dispersion state of the three springs and a silent fourth lane.
 using Lanes = juce::dsp::SIMDRegister<float>;
 static_assert (Lanes::SIMDNumElements == 4, "the dispersion memories are laid out for four lanes");
@@ -31,10 +29,6 @@ constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
                                                       { 0.0373, 0.84f, 0.37f },
                                                       { 0.0439, 0.82f, 0.43f } } };
 
-float unit (float v) { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
-
-// One-pole coefficient for a cutoff, held to 0.45 x the rate.
-float onePole (float frequency, float sr) { return 1.0f - std::exp (-twoPi * std::min (0.45f * sr, frequency) / sr); }
 } // namespace
 
 void SpringReverb::prepare (double newSampleRate)
@@ -79,15 +73,6 @@ void SpringReverb::takeKick()
     thumpPhase = 0.0f;
 }
 
-// xorshift32, uniform in -1..1.
-float SpringReverb::nextNoise()
-{
-    noiseState ^= noiseState << 13;
-    noiseState ^= noiseState >> 17;
-    noiseState ^= noiseState << 5;
-    return (float) (noiseState >> 8) * (1.0f / 8388608.0f) - 1.0f;
-}
-
 void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
 {
     takeKick();
@@ -95,14 +80,14 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
         return;
 
     const float sr = (float) sampleRate;
-    const float drive = 0.5f * std::pow (12.0f, unit (dwell));
+    const float drive = 0.5f * std::pow (12.0f, unitRange (dwell));
     const float postGain = 0.8f / std::sqrt (drive);
     const float aIn = onePole (150.0f, sr);
     const float aDamp = onePole (4500.0f, sr);
     const float aLowCut = onePole (90.0f, sr);
-    const float aTone = onePole (1800.0f * std::pow (5.0f, unit (tone)), sr);
-    const float shakeDecay = std::exp (-1.0f / (0.07f * sr));
-    const float thumpDecay = std::exp (-1.0f / (0.12f * sr));
+    const float aTone = onePole (1800.0f * std::pow (5.0f, unitRange (tone)), sr);
+    const float shakeDecay = decayFactor (0.07f, sr);
+    const float thumpDecay = decayFactor (0.12f, sr);
     const float thumpStep = 48.0f / sr;
     const float wetGain = 1.6f * mix * mix;
     const float wobbleDepth = 0.00015f * sr;
@@ -132,8 +117,8 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
         {
             for (int k = 0; k < m && (shake > 0.00001f || thump > 0.00001f); ++k)
             {
-                const float noise = nextNoise();
-                t[(size_t) k] += Studio::fastTanh ((float) sine (twoPi * thumpPhase) * thump + noise * shake);
+                const float noise = shakeNoise.bipolar();
+                t[(size_t) k] += Studio::fastTanh ((float) sine (twoPiFloat * thumpPhase) * thump + noise * shake);
                 shake *= shakeDecay;
                 thump *= thumpDecay;
                 thumpPhase += thumpStep;
@@ -156,7 +141,7 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
                     spring.lfoPhase -= 1.0f;
             }
             for (int k = 0; k < m; ++k)
-                delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPi * phases[(size_t) k]);
+                delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPiFloat * phases[(size_t) k]);
         }
 
         for (int k = 0; k < m; ++k)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/Noise.h"
+
 namespace Studio
 {
 // The HY-2 spring reverb on the mix bus: three springs in parallel, each a feedback delay whose loop
@@ -47,7 +49,6 @@ private:
     };
 
     void takeKick();
-    float nextNoise();
 
     double sampleRate = 48000.0;
     std::array<Spring, numSprings> springs;
@@ -63,6 +64,6 @@ private:
     float inputLp = 0.0f;
     std::array<float, 2> toneLp {};
     std::array<float, 2> lowCutLp {};
-    std::uint32_t noiseState = 0x9e3779b9u;
+    XorShift32 shakeNoise { 0x9e3779b9u };
 };
 } // namespace Studio

@@ -1,4 +1,5 @@
 #include "rhythm/DrumPlayer.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ void DrumPlayer::setKit (const KitRom* newRom, bool filter)
     if (rom != nullptr)
     {
         const auto sr = (float) sampleRate;
-        filterCoeff = 1.0f - std::exp (-6.2831855f * std::min (0.4f * sr, 0.42f * rom->rate) / sr);
+        filterCoeff = Studio::onePole (std::min (0.4f * sr, 0.42f * rom->rate), sr);
     }
 }
 

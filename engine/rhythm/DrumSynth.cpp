@@ -1,5 +1,7 @@
 #include "rhythm/DrumSynth.h"
 #include "dsp/DspMath.h"
+#include "dsp/Noise.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +13,6 @@ namespace Drumkit
 {
 namespace
 {
-constexpr float twoPi = 6.2831855f;
-
 // The correctly rounded float sine, in all but rare halfway cases (the library's float sine is off by
 // one step far more often).
 float sinOf (float x) { return (float) Studio::sine (x); }
@@ -20,41 +20,17 @@ float sinOf (float x) { return (float) Studio::sine (x); }
 // A runaway decay value must not ask for minutes of audio; no factory slot comes near this.
 constexpr double maxSeconds = 30.0;
 
-struct Cookbook
+Studio::CookbookAngle<float> cookbook (float frequency, float divisor)
 {
-    float cosw, alpha;
-};
-
-Cookbook cookbook (float frequency, float alphaDivisor)
-{
-    const float f = std::clamp (frequency, 10.0f, 21600.0f);
-    const float w = f * twoPi / (float) kSourceRate;
-    return { std::cos (w), std::sin (w) / alphaDivisor };
-}
-
-Biquad normalised (float b0, float b1, float b2, float a0, float cosw, float alpha)
-{
-    Biquad q;
-    q.b0 = b0 / a0;
-    q.b1 = b1 / a0;
-    q.b2 = b2 / a0;
-    q.a1 = -2.0f * cosw / a0;
-    q.a2 = (1.0f - alpha) / a0;
-    return q;
+    return Studio::cookbookAngle (std::clamp (frequency, 10.0f, 21600.0f), (float) kSourceRate, divisor);
 }
 
 // Every recipe that uses noise draws exactly one value per sample, in sample order.
 struct Noise
 {
-    std::uint32_t state;
+    Studio::XorShift32 bits;
 
-    float next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (float) (state >> 8) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
-    }
+    float next() { return bits.bipolar(); }
 };
 
 // A sliding pitch keeps its phase in double precision so long tones stay in tune.
@@ -65,7 +41,7 @@ struct PitchPhase
     float next (float frequency)
     {
         phi += frequency / kSourceRate;
-        return sinOf (twoPi * (float) phi);
+        return sinOf (Studio::twoPiFloat * (float) phi);
     }
 };
 
@@ -95,7 +71,7 @@ struct Decay
 
     explicit Decay (float tau, float start = 0.0f)
         : value (std::exp ((double) start / (double) tau)),
-          ratio (std::exp (-1.0 / (kSourceRate * (double) tau)))
+          ratio (Studio::decayFactor ((double) tau, kSourceRate))
     {
     }
 
@@ -206,23 +182,17 @@ std::vector<float> tone (int length, float base, float depth, float tau, float s
 
 Biquad Biquad::lowPass (float cutoff)
 {
-    const auto c = cookbook (cutoff, 1.4142f);
-    const float a0 = 1.0f + c.alpha;
-    return normalised ((1.0f - c.cosw) / 2.0f, 1.0f - c.cosw, (1.0f - c.cosw) / 2.0f, a0, c.cosw, c.alpha);
+    return Biquad { Studio::lowPassSection (cookbook (cutoff, 1.4142f)) };
 }
 
 Biquad Biquad::highPass (float cutoff)
 {
-    const auto c = cookbook (cutoff, 1.4142f);
-    const float a0 = 1.0f + c.alpha;
-    return normalised ((1.0f + c.cosw) / 2.0f, -(1.0f + c.cosw), (1.0f + c.cosw) / 2.0f, a0, c.cosw, c.alpha);
+    return Biquad { Studio::highPassSection (cookbook (cutoff, 1.4142f)) };
 }
 
 Biquad Biquad::bandPass (float centre, float q)
 {
-    const auto c = cookbook (centre, 2.0f * q);
-    const float a0 = 1.0f + c.alpha;
-    return normalised (c.alpha, 0.0f, -c.alpha, a0, c.cosw, c.alpha);
+    return Biquad { Studio::bandPassSection (cookbook (centre, 2.0f * q)) };
 }
 
 std::vector<float> renderSlot (int slot, float tune, float decay, float noise, std::uint32_t seed)

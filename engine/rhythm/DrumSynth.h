@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Biquad.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,16 +18,10 @@ struct Biquad
     static Biquad highPass (float cutoff);
     static Biquad bandPass (float centre, float q);
 
-    float process (float x)
-    {
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
+    float process (float x) { return Studio::runSection (coeffs.data(), state, x); }
 
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
+    Studio::SectionCoeffs<float> coeffs { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    float state[2] = {};
 };
 
 // The raw 48 kHz sound of one of a kit's 16 slots, before the kit normalises, filters, resamples and

@@ -1,4 +1,5 @@
 #include "rhythm/RhythmBox.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +191,7 @@ void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int
 
     const auto sr = (float) sampleRate;
     const float toneHz = s.tone < 0.0f ? 1500.0f : 1500.0f * std::pow (12.0f, std::min (s.tone, 1.0f));
-    const float c = 1.0f - std::exp (-6.2831855f * std::min (0.45f * sr, toneHz) / sr);
+    const float c = Studio::onePole (toneHz, sr);
 
     const double bpm = std::isfinite (s.tempo) ? std::clamp (s.tempo, 30.0, 300.0) : 120.0;
     const double stepLength = sampleRate * 60.0 / bpm * 0.25;

@@ -1,5 +1,6 @@
 #include "synth/ClassicSynth.h"
 #include "dsp/DspMath.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace Q580
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr float pi = 3.14159265358979f;
 
 // Both envelopes share one stage machine; only their times differ.
@@ -25,8 +25,8 @@ struct EnvelopeRefs
     void setTimes (float sr, float attackTime, float decayTime, float sustainLevel, float releaseTime)
     {
         attackStep = 1.0f / std::max (attackTime * sr, 1.0f);
-        decayCoeff = std::exp (-1.0f / (sr * std::max (decayTime, 0.0005f)));
-        releaseCoeff = std::exp (-1.0f / (sr * std::max (releaseTime, 0.0005f)));
+        decayCoeff = Studio::decayFactor (std::max (decayTime, 0.0005f), sr);
+        releaseCoeff = Studio::decayFactor (std::max (releaseTime, 0.0005f), sr);
         sustain = std::clamp (sustainLevel, 0.0f, 1.0f);
     }
 
@@ -235,7 +235,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
     const float dt = (float) (1.0 / sampleRate);
 
     const float glideTime = s.portaTime * s.portaTime * 0.01f;
-    const float portaCoeff = (s.porta && glideTime > 0.0f) ? std::exp (-1.0f / (glideTime * sr)) : 0.0f;
+    const float portaCoeff = (s.porta && glideTime > 0.0f) ? Studio::decayFactor (glideTime, sr) : 0.0f;
     const float vibDelayTime = std::max (s.vibDelay, 0.0f) * 0.1f;
 
     const bool sine = s.mode <= Sine;

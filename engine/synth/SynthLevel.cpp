@@ -1,4 +1,5 @@
 #include "synth/SynthLevel.h"
+#include "dsp/Smoothing.h"
 
 #include <cmath>
 
@@ -7,15 +8,14 @@ namespace Studio
 void SynthLevel::prepare (double sampleRate)
 {
     const float sr = (float) sampleRate;
-    const float twoPi = 6.28318530718f;
     dcOut = 0.0f;
-    dcCoeff = std::exp (-twoPi * 120.0f / sr);
+    dcCoeff = poleAt (120.0f, sr);
     meanSquare = 0.0f;
     gain = 1.0f;
     dcIn = 0.0f;
-    rmsCoeff = 1.0f - std::exp (-1.0f / (0.02f * sr));
-    fallCoeff = 1.0f - std::exp (-1.0f / (0.003f * sr));
-    riseCoeff = 1.0f - std::exp (-1.0f / (0.4f * sr));
+    rmsCoeff = easing (0.02f, sr);
+    fallCoeff = easing (0.003f, sr);
+    riseCoeff = easing (0.4f, sr);
 }
 
 void SynthLevel::process (float* samples, int numSamples)

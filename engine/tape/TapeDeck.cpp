@@ -1,5 +1,7 @@
 #include "tape/TapeDeck.h"
+#include "dsp/Biquad.h"
 #include "dsp/DspMath.h"
+#include "dsp/Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +20,6 @@ namespace Studio
 namespace
 {
 constexpr float sampleScale = 1.0f / 32767.0f;
-constexpr double twoPi = 6.283185307179586;
 
 enum : int
 {
@@ -33,22 +34,6 @@ enum : int
 double limited (float value, double lo, double hi) noexcept
 {
     return std::isnan (value) ? 0.0 : juce::jlimit (lo, hi, (double) value);
-}
-
-// Second-order low-pass for the record and head-wear filters. The slope divisor is 1.4142 rather
-// than the exact square root of two so that every deck rounds the same way.
-void designLowPass (double cutoff, double rate, float* c)
-{
-    const double fe = std::min (0.45 * rate, cutoff);
-    const double w = twoPi * fe / rate;
-    const double cw = std::cos (w);
-    const double alpha = std::sin (w) / 1.4142;
-    const double a0 = 1.0 + alpha;
-    c[0] = (float) ((1.0 - cw) / 2.0 / a0);
-    c[1] = (float) ((1.0 - cw) / a0);
-    c[2] = c[0];
-    c[3] = (float) (-2.0 * cw / a0);
-    c[4] = (float) ((1.0 - alpha) / a0);
 }
 
 // sin (2 pi phase) of an oscillator advancing by `step` cycles per sample, kept by rotation.
@@ -219,16 +204,6 @@ void TapeDeck::handleCommand (int command) noexcept
     }
 }
 
-float TapeDeck::nextNoise() noexcept
-{
-    uint32_t x = noiseState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    noiseState = x;
-    return (float) (int32_t) x * (1.0f / 2147483648.0f);
-}
-
 void TapeDeck::process (float* const* playback, int numSamples, const TapeSettings& settings)
 {
     if (numSamples > 0 && blockPositions.size() < (size_t) numSamples)
@@ -322,7 +297,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         if (wowPhaseA >= 1.0)
         {
             wowPhaseA -= 1.0;
-            wowTarget = ((double) nextNoise() * 0.5 + 0.5) * 0.8 + 0.6;
+            wowTarget = ((double) noise.signedFull() * 0.5 + 0.5) * 0.8 + 0.6;
         }
         wowPhaseB += wowStepB;
         if (wowPhaseB >= 1.0)
@@ -330,7 +305,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         flutterPhase += flutterStep;
         if (flutterPhase >= 1.0)
             flutterPhase -= 1.0;
-        flutterNoise += (3.0f * nextNoise() - flutterNoise) * cFlutter;
+        flutterNoise += (3.0f * noise.signedFull() - flutterNoise) * cFlutter;
         wowDepth += (wowTarget - wowDepth) * wowDepthStep;
     };
 
@@ -338,7 +313,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
     const auto drawHiss = [&] (float* out) {
         float r[4];
         for (int k = 0; k < 4; ++k)
-            r[k] = nextNoise();
+            r[k] = noise.signedFull();
         for (int k = 0; k < 4; ++k)
         {
             hissMemory[k] += (r[k] - hissMemory[k]) * cHiss;
@@ -473,7 +448,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
 
         // Reads and head wear. A tape standing still feeds the filters a constant; once they have
         // settled on it (one more step changes nothing) every further step gives the same value.
-        bool settled = false;
+        bool filtersSettled = false;
         if (! moved)
         {
             float y[4], probe[4][4], out[4];
@@ -489,14 +464,14 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
                 probe[2][k] = c1 * a - c3 * out[k] + probe[3][k];
                 probe[3][k] = c2 * a - c4 * out[k];
             }
-            settled = std::memcmp (probe, wear, sizeof (wear)) == 0;
-            if (settled)
+            filtersSettled = std::memcmp (probe, wear, sizeof (wear)) == 0;
+            if (filtersSettled)
                 for (int j = 0; j < length; ++j)
                     for (int k = 0; k < 4; ++k)
                         worn[j][k] = out[k];
         }
 
-        if (! settled)
+        if (! filtersSettled)
         {
 #if STUDIO_TAPE_SSE
             // Reads whose four points all lie on the tape need no bounds checks.

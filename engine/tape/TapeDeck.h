@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Noise.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -50,29 +52,6 @@ public:
     static constexpr int trackLength = 14400000;   // 600 s at the tape rate
     static constexpr double tapeEnd = 14399996.0;  // the transport stops four samples before the end
 
-    // One second-order section in transposed direct form II: coeffs b0 b1 b2 a1 a2, two states.
-    // The deck's record and head-wear filters and the strips' shelves all use it.
-    static float runSection (const float* c, float* s, float x) noexcept
-    {
-        const float y = c[0] * x + s[0];
-        s[0] = c[1] * x - c[3] * y + s[1];
-        s[1] = c[2] * x - c[4] * y;
-        return y;
-    }
-
-    // Smoothing coefficient for a time constant of `seconds` at `rate`: x += c (target - x).
-    static float easing (double seconds, double rate) noexcept
-    {
-        return (float) (1.0 - std::exp (-1.0 / (seconds * rate)));
-    }
-
-    // Whether a value smoothed by x += c (target - x) no longer moves: then it stays put for as
-    // long as the target does, and a block can leave the smoothing out.
-    static bool settled (float value, float target, float c) noexcept
-    {
-        return value + (target - value) * c == value;
-    }
-
     TapeDeck();
     ~TapeDeck() = default;
 
@@ -108,7 +87,7 @@ public:
     float flutterNoise = 0.0f;
     float headContact = 0.0f;
     float dropoutGain = 1.0f;
-    uint32_t noiseState = 0x01234567u;
+    XorShift32 noise { 0x01234567u };
     float recordGain[4] = {};
     float lastWritten[4] = {};
     float hissState[4] = {};
@@ -125,9 +104,6 @@ public:
     std::atomic<double> positionSeconds { 0.0 };
     std::atomic<int> displayTransport { 0 };
     std::atomic<bool> displayPaused { false };
-
-    // One draw of the deck's xorshift noise, in [-1, 1).
-    float nextNoise() noexcept;
 
 private:
     void publish() noexcept;

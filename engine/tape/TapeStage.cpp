@@ -1,4 +1,5 @@
 #include "processor/StudioProcessor.h"
+#include "dsp/Smoothing.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ void StudioProcessor::prepareMix()
     liveDrumGain = 1.0f;
     std::fill (std::begin (outputDc), std::end (outputDc), 0.0f);
     limiterGain = 1.0f;
-    limiterRelease = Studio::TapeDeck::easing (0.25, sampleRate);
+    limiterRelease = Studio::easing (0.25, sampleRate);
 }
 
 void StudioProcessor::mixTape (int numSamples, float* left, float* right, float* send)
@@ -62,8 +63,8 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     }
     Studio::StripCoefficients k;
     k.sampleRate = sampleRate;
-    k.gain = Studio::TapeDeck::easing (0.01, sampleRate);
-    k.meter = Studio::TapeDeck::easing (0.3, sampleRate);
+    k.gain = Studio::easing (0.01, sampleRate);
+    k.meter = Studio::easing (0.3, sampleRate);
 
     juce::FloatVectorOperations::clear (left, numSamples);
     juce::FloatVectorOperations::clear (right, numSamples);
@@ -134,8 +135,7 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     const float synthTarget = synthTaken ? 0.0f : 1.0f;
     const float drumTarget = drumsTaken ? 0.0f : 1.0f;
     // Once both live gains have settled (a step no longer moves them) the block needs no smoothing.
-    using Studio::TapeDeck;
-    if (TapeDeck::settled (liveSynthGain, synthTarget, k.gain) && TapeDeck::settled (liveDrumGain, drumTarget, k.gain))
+    if (Studio::settled (liveSynthGain, synthTarget, k.gain) && Studio::settled (liveDrumGain, drumTarget, k.gain))
     {
         const float synthMonitor = liveSynthGain * monitorLevel;
         const float drumMonitor = liveDrumGain * monitorLevel;

@@ -1,5 +1,6 @@
 #include "tape/TapeStrip.h"
-#include "tape/TapeDeck.h"
+#include "dsp/Biquad.h"
+#include "dsp/Smoothing.h"
 #include "processor/Params.h"
 
 #include <algorithm>
@@ -14,44 +15,6 @@ float rawValue (const TapeStrip& strip, TrackControl control) noexcept
     return strip.raw[(size_t) control]->load (std::memory_order_relaxed);
 }
 } // namespace
-
-void designShelf (bool high, float gainDb, double f0, double rate, float* c)
-{
-    // Every filter here stays below 0.45 x rate: at 11025 Hz an 8 kHz shelf would lie above the
-    // Nyquist frequency and blow up.
-    const double f = std::min (f0, 0.45 * rate);
-    const double a = std::pow (10.0, (double) gainDb / 40.0);
-    const double w = 2.0 * juce::MathConstants<double>::pi * f / rate;
-    const double cs = std::cos (w);
-    const double k = std::sin (w) * std::sqrt (2.0) * std::sqrt (a);
-    const double ap = a + 1.0, am = a - 1.0;
-
-    double b0, b1, b2, a0, a1, a2;
-    if (high)
-    {
-        b0 = a * (ap + am * cs + k);
-        b1 = -2.0 * a * (am + ap * cs);
-        b2 = a * (ap + am * cs - k);
-        a0 = ap - am * cs + k;
-        a1 = 2.0 * (am - ap * cs);
-        a2 = ap - am * cs - k;
-    }
-    else
-    {
-        b0 = a * (ap - am * cs + k);
-        b1 = 2.0 * a * (am - ap * cs);
-        b2 = a * (ap - am * cs - k);
-        a0 = ap + am * cs + k;
-        a1 = -2.0 * (am + ap * cs);
-        a2 = ap + am * cs - k;
-    }
-
-    c[0] = (float) (b0 / a0);
-    c[1] = (float) (b1 / a0);
-    c[2] = (float) (b2 / a0);
-    c[3] = (float) (a1 / a0);
-    c[4] = (float) (a2 / a0);
-}
 
 void TapeStrip::reset() noexcept
 {
@@ -106,12 +69,12 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
     // a shelf at 0 dB with silent memory passes the signal unchanged and keeps its memory silent:
     // both are left out of the per-sample work then.
     const float cg = k.gain;
-    const auto settled = [cg] (float value, float target) { return TapeDeck::settled (value, target, cg); };
+    const auto isSettled = [cg] (float value, float target) { return settled (value, target, cg); };
     const auto flat = [] (const float* c, const float* state) {
         return c[0] == 1.0f && c[1] == c[3] && c[2] == c[4] && state[0] == 0.0f && state[1] == 0.0f;
     };
-    const bool trimSettled = settled (trimGain, trimTarget);
-    const bool gainsSettled = settled (gainLeft, leftTarget) && settled (gainRight, rightTarget) && settled (gainSend, sendTarget);
+    const bool trimSettled = isSettled (trimGain, trimTarget);
+    const bool gainsSettled = isSettled (gainLeft, leftTarget) && isSettled (gainRight, rightTarget) && isSettled (gainSend, sendTarget);
     const bool lowFlat = flat (lowCoeffs, lowState);
     const bool highFlat = flat (highCoeffs, highState);
 
@@ -142,10 +105,10 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
     std::copy (signal, signal + numSamples, bounce);
     if (! lowFlat)
         for (int i = 0; i < numSamples; ++i)
-            bounce[i] = TapeDeck::runSection (lowCoeffs, lowState, bounce[i]);
+            bounce[i] = runSection (lowCoeffs, lowState, bounce[i]);
     if (! highFlat)
         for (int i = 0; i < numSamples; ++i)
-            bounce[i] = TapeDeck::runSection (highCoeffs, highState, bounce[i]);
+            bounce[i] = runSection (highCoeffs, highState, bounce[i]);
 
     if (gainsSettled)
     {

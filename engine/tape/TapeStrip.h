@@ -48,7 +48,4 @@ struct TapeStrip
     float process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,
                    int numSamples, const StripCoefficients& k) noexcept;
 };
-
-// Audio EQ Cookbook shelf of slope 1 at f0 (limited to 0.45 x rate), as b0 b1 b2 a1 a2.
-void designShelf (bool high, float gainDb, double f0, double rate, float* coeffs);
 } // namespace Studio

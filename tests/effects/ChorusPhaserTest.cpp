@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "dsp/DelayLine.h"
 #include "effects/ChorusPhaser.h"
 
 #include "TestHelpers.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "dsp/Smoothing.h"
 
 #include <cmath>
 #include <vector>
@@ -60,7 +61,7 @@ TEST (TapeTransport, PlayForOneSecondAt48kHz)
     Deck d;
     d.command ({ playCmd });
     d.run (1.0);
-    const double c = (double) Studio::TapeDeck::easing (0.04, 48000.0);
+    const double c = (double) Studio::easing (0.04, 48000.0);
     EXPECT_NEAR (d.deck.position, easedDistance (0.5, c, 48000), 0.01);
     EXPECT_NEAR (d.deck.positionSeconds.load(), d.deck.position / 24000.0, 1e-12);
     EXPECT_EQ (d.deck.displayTransport.load(), (int) Studio::TransportState::Playing);
