@@ -7,6 +7,25 @@
 #include <random>
 #include <vector>
 
+namespace Studio
+{
+// The tests' window on the tape deck's working state, which the desk never sees.
+struct TapeDeckProbe
+{
+    static double& position (TapeDeck& d) { return d.position; }
+    static double& counterZero (TapeDeck& d) { return d.counterZero; }
+    static double& speed (TapeDeck& d) { return d.speed; }
+    static double& recordHead (TapeDeck& d) { return d.recordHead; }
+    static int& transport (TapeDeck& d) { return d.transport; }
+    static bool locating (const TapeDeck& d) { return d.locating; }
+    static float dropoutGain (const TapeDeck& d) { return d.dropoutGain; }
+    static double hostRate (const TapeDeck& d) { return d.hostRate; }
+    static double tapeStep (const TapeDeck& d) { return d.tapeStep; }
+    static const std::vector<double>& blockPositions (const TapeDeck& d) { return d.blockPositions; }
+    static const std::vector<double>& blockSpeeds (const TapeDeck& d) { return d.blockSpeeds; }
+};
+} // namespace Studio
+
 namespace Testing
 {
 // Sets a parameter to a value in its own range, as the desk does.

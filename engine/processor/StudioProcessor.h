@@ -83,6 +83,7 @@ public:
 
     // Sheet texts (State.cpp): properties of the parameter tree's state, so they travel with it.
     // Message thread only.
+    static inline const juce::String defaultSheetTitle { "Demo 1" }; // what an empty or unset title reads
     juce::String sheetTitle() const;
     void setSheetTitle (const juce::String& text);
     juce::String trackName (int track) const;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/StudioProcessor.h"
+#include "TestHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <vector>
 
 using Studio::TapeDeck;
+using Probe = Studio::TapeDeckProbe;
 
 namespace
 {
@@ -45,14 +46,14 @@ struct Rig
             deck.process (play, n, settings);
             deck.recordBlock (rec, n, mask, settings);
             for (int i = 0; i < n; ++i)
-                each (deck.blockPositions[(size_t) i], out[0][(size_t) i]);
+                each (Probe::blockPositions (deck)[(size_t) i], out[0][(size_t) i]);
             samples -= n;
         }
     }
 
     void run (double seconds)
     {
-        run ((int64_t) std::llround (seconds * deck.hostRate), [] (double, float) {});
+        run ((int64_t) std::llround (seconds * Probe::hostRate (deck)), [] (double, float) {});
     }
 
     void fillTrack (int k, int16_t value) { std::fill (deck.tracks[(size_t) k].get(), deck.tracks[(size_t) k].get() + TapeDeck::trackLength, value); }
@@ -92,7 +93,7 @@ TEST (TapeSound, RecordedValuesForAKnownInput)
             ASSERT_EQ (written[m], c.expected) << "at " << m;
         for (int k : { 0, 2, 3 })
             EXPECT_EQ (r.deck.tracks[(size_t) k][10000], 0) << "track " << k + 1 << " is not armed";
-        EXPECT_EQ (r.deck.recordedLength.load(), (int64_t) std::floor (r.deck.recordHead) + 1);
+        EXPECT_EQ (r.deck.recordedLength.load(), (int64_t) std::floor (Probe::recordHead (r.deck)) + 1);
     }
 }
 
@@ -117,12 +118,12 @@ TEST (TapeSound, NaNAtTheRecordWriteStoresZero)
 TEST (TapeSound, RecordingIntoTheEnd)
 {
     Rig r;
-    r.deck.position = r.deck.recordHead = TapeDeck::tapeEnd - 3000.0;
+    Probe::position (r.deck) = Probe::recordHead (r.deck) = TapeDeck::tapeEnd - 3000.0;
     std::fill (r.in[0].begin(), r.in[0].end(), 0.5f);
     r.mask = 1u;
     r.deck.handleCommand (Studio::TapeCommand::Record);
     r.run (0.5);
-    EXPECT_EQ (r.deck.transport, 0);
+    EXPECT_EQ (Probe::transport (r.deck), 0);
     EXPECT_LE (r.deck.recordedLength.load(), 14399997);
     EXPECT_GT (r.deck.recordedLength.load(), 14399990);
     EXPECT_EQ (r.deck.tracks[0][TapeDeck::trackLength - 1], 0);
@@ -202,7 +203,7 @@ TEST (TapeSound, DropoutsAreRepeatable)
         r.fillTrack (0, 16384);
         r.settings.dropouts = 1.0f;
         r.settings.pitch = pitch;
-        r.deck.position = 960.0 * 10;
+        Probe::position (r.deck) = 960.0 * 10;
         r.deck.handleCommand (Studio::TapeCommand::Play);
         std::map<int64_t, float> levels; // cell -> level heard at its middle
         r.run ((int64_t) (30 * 48000), [&] (double pos, float y) {
@@ -239,7 +240,7 @@ TEST (TapeSound, DropoutsAreRepeatable)
     none.fillTrack (0, 16384);
     none.deck.handleCommand (Studio::TapeCommand::Play);
     none.run (2.0);
-    EXPECT_EQ (none.deck.dropoutGain, 1.0f);
+    EXPECT_EQ (Probe::dropoutGain (none.deck), 1.0f);
 }
 
 // Wow and flutter wobble the speed only while playing, within their depths.
@@ -256,7 +257,7 @@ TEST (TapeSound, WowAndFlutterStayWithinTheirDepth)
         r.deck.process (play, 512, r.settings);
         for (int i = 0; i < 512; ++i)
         {
-            const double ratio = r.deck.blockSpeeds[(size_t) i] / r.deck.tapeStep;
+            const double ratio = Probe::blockSpeeds (r.deck)[(size_t) i] / Probe::tapeStep (r.deck);
             low = std::min (low, ratio);
             high = std::max (high, ratio);
         }
@@ -278,7 +279,7 @@ TEST (TapeSound, BlankZeroesInPlace)
         deck.tracks[(size_t) k][12345] = 777;
     }
     deck.recordedLength = 5000;
-    deck.position = 4000.0;
+    Probe::position (deck) = 4000.0;
     deck.blank();
     for (int k = 0; k < 4; ++k)
     {
@@ -286,5 +287,5 @@ TEST (TapeSound, BlankZeroesInPlace)
         EXPECT_EQ (deck.tracks[(size_t) k][12345], 0);
     }
     EXPECT_EQ (deck.recordedLength.load(), 0);
-    EXPECT_EQ (deck.position, 4000.0);
+    EXPECT_EQ (Probe::position (deck), 4000.0);
 }
