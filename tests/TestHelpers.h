@@ -26,6 +26,23 @@ struct TapeDeckProbe
 };
 } // namespace Studio
 
+// The tests' window on the processor's working state.
+struct StudioProcessorProbe
+{
+    static std::atomic<float>& presetTrim (StudioProcessor& p) { return p.presetTrim; }
+    static std::atomic<bool>& programChanged (StudioProcessor& p) { return p.programChanged; }
+    static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synth; }
+    static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.noteMap; }
+    static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
+    static float limiterGain (const StudioProcessor& p) { return p.limiterGain; }
+    static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.applyMaster (left, right, n); }
+    static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)
+    {
+        p.updateRhythmSettings();
+        return p.rhythmSettings;
+    }
+};
+
 namespace Testing
 {
 // Sets a parameter to a value in its own range, as the desk does.

@@ -364,8 +364,7 @@ TEST (RhythmBox, ProcessorSettingsFromParameters)
     Testing::setParam (*p, "gu_tempo", 97.5f);
     Testing::setParam (*p, "gu_volume", 0.25f);
     Testing::setParam (*p, "gu_tone", 0.5f);
-    p->updateRhythmSettings();
-    const auto& s = p->rhythmSettings;
+    const auto& s = StudioProcessorProbe::rhythmSettings (*p);
     EXPECT_TRUE (s.write);
     EXPECT_EQ (s.instrument, 3);
     EXPECT_EQ (s.pattern, 6);

@@ -342,15 +342,15 @@ TEST (SynthInput, NoteOffAfterAnOctaveChangeReleasesTheNoteItStarted)
 {
     auto p = withProgram (flute);
     processBlock (*p, 64, { { on (60), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 60 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 60 });
 
     Testing::setParam (*p, "q580_octave", 1.0f);
     processBlock (*p, 64, { { off (60), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_FALSE (p->synth.gate);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
 
     processBlock (*p, 64, { { on (60), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 72 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 72 });
 }
 
 TEST (SynthInput, KeyStruckAgainAfterAnOctaveChangeLetsGoOfItsFirstNote)
@@ -359,15 +359,15 @@ TEST (SynthInput, KeyStruckAgainAfterAnOctaveChangeLetsGoOfItsFirstNote)
     processBlock (*p, 64, { { on (60), 0 } });
     Testing::setParam (*p, "q580_octave", 1.0f);
     processBlock (*p, 64, { { on (60, 2), 0 } }); // the same key from a second keyboard
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 72 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 72 });
 
     processBlock (*p, 64, { { off (60), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_FALSE (p->synth.gate);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
     // Nothing comes back later: the old note does not return at the next release.
     processBlock (*p, 64, { { on (62), 0 } });
     processBlock (*p, 64, { { off (62), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
 }
 
 TEST (SynthInput, TranspositionIsClampedAndVelocityZeroIsANoteOff)
@@ -375,10 +375,10 @@ TEST (SynthInput, TranspositionIsClampedAndVelocityZeroIsANoteOff)
     auto p = withProgram (flute);
     Testing::setParam (*p, "q580_octave", 2.0f);
     processBlock (*p, 64, { { on (120), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 127 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 127 });
     processBlock (*p, 64, { { juce::MidiMessage::noteOn (1, 120, (juce::uint8) 0), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_EQ (p->noteMap[120], -1);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[120], -1);
 }
 
 TEST (SynthInput, Controllers120And123SilenceAtOnceOnAnyChannel)
@@ -397,7 +397,7 @@ TEST (SynthInput, Controllers120And123SilenceAtOnceOnAnyChannel)
         const int silentFrom = 4800 / 512 * 512 + (4800 % 512) / 32 * 32;
         EXPECT_EQ (rmsOf (out, silentFrom, 9600), 0.0) << controller;
         EXPECT_GT (rmsOf (out, 10000, 12000), 0.01) << controller;
-        EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 64 });
+        EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 64 });
     }
 }
 
@@ -406,22 +406,22 @@ TEST (SynthInput, AnEmptyBlockStillHandlesItsEvents)
     auto p = withProgram (flute);
     processBlock (*p, 512, { { on (60), 0 }, { on (64), 0 } });
     processBlock (*p, 0, { { off (64), 0 }, { juce::MidiMessage::pitchWheel (1, 0), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 60 });
-    EXPECT_FLOAT_EQ (p->pitchWheel, -1.0f);
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 60 });
+    EXPECT_FLOAT_EQ (StudioProcessorProbe::pitchWheel (*p), -1.0f);
 
     processBlock (*p, 0, { { off (60), 0 } });
-    EXPECT_FALSE (p->synth.gate);
-    EXPECT_EQ (p->synth.envStage, Q580::Release);
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Release);
 
     processBlock (*p, 512, { { on (67), 0 } });
     processBlock (*p, 0, { { juce::MidiMessage::allNotesOff (1), 0 } });
-    EXPECT_EQ (p->synth.envStage, Q580::Idle);
-    EXPECT_EQ (p->noteMap[67], -1);
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Idle);
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[67], -1);
 
     // Likewise an event placed past the end of its block is not lost.
     processBlock (*p, 64, { { on (50), 0 }, { off (50), 100 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_EQ (p->noteMap[50], -1);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[50], -1);
 }
 
 TEST (SynthInput, ProgramChangeReleasesTheHeldNote)
@@ -430,9 +430,9 @@ TEST (SynthInput, ProgramChangeReleasesTheHeldNote)
     processBlock (*p, 512, { { on (60), 0 } });
     p->setCurrentProgram (brass);
     processBlock (*p, 512, {});
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_EQ (p->synth.envStage, Q580::Release);
-    EXPECT_EQ (p->noteMap[60], -1);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Release);
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[60], -1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -492,7 +492,7 @@ TEST (SynthLevel, AHigherTrimIsHeldAtTheSameLoudness)
     for (const float factor : { 1.0f, 4.0f, 16.0f })
     {
         auto p = withProgram (brass);
-        p->presetTrim.store (p->presetTrim.load() * factor);
+        StudioProcessorProbe::presetTrim (*p).store (StudioProcessorProbe::presetTrim (*p).load() * factor);
         juce::MidiBuffer events;
         events.addEvent (on (69), 0);
         const auto out = renderSynth (*p, 48000, 512, events);
