@@ -2,6 +2,8 @@
 
 #include "processor/StudioProcessor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -100,6 +102,19 @@ inline std::vector<float> noise (int n, float amplitude, unsigned seed)
     return v;
 }
 
+// A unit's stereo output, captured whole.
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+inline bool allFinite (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });
+}
+
+inline bool allFinite (const Stereo& s) { return allFinite (s.left) && allFinite (s.right); }
+
 inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
     for (int ch = 0; ch < b.getNumChannels(); ++ch)
@@ -107,5 +122,21 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
             if (! std::isfinite (b.getSample (ch, i)))
                 return false;
     return true;
+}
+
+// Root mean square of v[from..to); an empty range counts as silence.
+inline double rms (const std::vector<float>& v, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) v[i] * v[i];
+    return std::sqrt (sum / (double) std::max<size_t> (1, to - from));
+}
+
+// The six factory kits' ROMs, rendered once for the whole test run.
+inline const std::vector<Drumkit::KitRom>& factoryRoms()
+{
+    static const auto roms = Drumkit::renderKits (Drumkit::factoryKits());
+    return roms;
 }
 } // namespace Testing

@@ -446,17 +446,18 @@ forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
     plan.dropout.follow (position);
     const auto n = (int64_t) position;
     chunk.lowest = chunk.highest = n;
-    std::fill (blockPositions.begin() + chunk.start, blockPositions.begin() + chunk.start + chunk.length, position);
-    std::fill (chunk.index, chunk.index + chunk.length, n);
-    std::fill (chunk.fraction, chunk.fraction + chunk.length, (float) (position - (double) n));
+    const int start = chunk.start, length = chunk.length;
+    std::fill (blockPositions.begin() + start, blockPositions.begin() + start + length, position);
+    std::fill (chunk.index, chunk.index + length, n);
+    std::fill (chunk.fraction, chunk.fraction + length, (float) (position - (double) n));
 
     // Once the head gate and the dropout gain have settled, neither moves again.
     const float cellLevel = plan.dropout.level;
     const bool gateSettled = settled (headContact, 0.0f, plan.cContact) && settled (dropoutGain, cellLevel, plan.cDropout);
-    for (int j = 0; j < chunk.length; ++j)
+    for (int j = 0; j < length; ++j)
     {
         speed += plan.cFast * (0.0 - speed);
-        blockSpeeds[(size_t) (chunk.start + j)] = speed;
+        blockSpeeds[(size_t) (start + j)] = speed;
         advanceWobble (plan);
         if (! gateSettled)
         {
@@ -470,10 +471,11 @@ forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
 
 forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
 {
+    const int start = chunk.start, length = chunk.length;
     const double chunkStart = position;
     bool moved = false;
     int64_t lowest = chunk.lowest, highest = chunk.highest;
-    for (int j = 0; j < chunk.length; ++j)
+    for (int j = 0; j < length; ++j)
     {
         const int state = transport;
 
@@ -530,8 +532,8 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
             stop();
         }
 
-        blockPositions[(size_t) (chunk.start + j)] = position;
-        blockSpeeds[(size_t) (chunk.start + j)] = v;
+        blockPositions[(size_t) (start + j)] = position;
+        blockSpeeds[(size_t) (start + j)] = v;
         moved = moved || position != chunkStart;
 
         // The heads lift off the tape while it winds; otherwise the tape is heard while it

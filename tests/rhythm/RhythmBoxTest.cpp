@@ -13,17 +13,10 @@ namespace
 using Studio::RhythmBox;
 using Studio::RhythmSettings;
 
-// The six ROMs rendered once for the whole suite; a box given them skips its own render.
-const std::vector<Drumkit::KitRom>& sharedRoms()
-{
-    static const auto roms = Drumkit::renderKits (Drumkit::factoryKits());
-    return roms;
-}
-
 std::unique_ptr<RhythmBox> makeBox (double rate)
 {
     auto box = std::make_unique<RhythmBox>();
-    box->kitRoms = sharedRoms();
+    box->kitRoms = Testing::factoryRoms();
     box->prepare (rate);
     return box;
 }

@@ -37,14 +37,6 @@ double frequencyOf (const std::vector<float>& x, double rate, int from, int to)
     return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
-double rmsOf (const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / std::max (1, to - from));
-}
-
 // Renders like Testing::render but keeps the synthesizer's channel (levelled, before the chorus).
 std::vector<float> renderSynth (StudioProcessor& p, int numSamples, int blockSize, const juce::MidiBuffer& events = {})
 {
@@ -180,7 +172,7 @@ TEST (SynthVoice, LastNotePriorityAndReturnToTheOlderNote)
     renderVoice (v, s, 144000);
     EXPECT_EQ (v.envStage, Q580::Idle);
     const auto after = renderVoice (v, s, 64);
-    EXPECT_EQ (rmsOf (after, 0, 64), 0.0);
+    EXPECT_EQ (Testing::rms (after, 0, 64), 0.0);
 }
 
 TEST (SynthVoice, ReleasingAKeyThatIsNotSoundingChangesNothing)
@@ -242,10 +234,10 @@ TEST (SynthVoice, WithoutSustainTheNoteFallsSilentWhileHeld)
     v.prepare (48000.0);
     v.noteOn (60, s);
     const auto out = renderVoice (v, s, 96000);
-    EXPECT_GT (rmsOf (out, 0, 4800), 0.05);
+    EXPECT_GT (Testing::rms (out, 0, 4800), 0.05);
     EXPECT_EQ (v.envStage, Q580::Idle);
     EXPECT_EQ (v.heldNotes, std::vector<int> { 60 });
-    EXPECT_EQ (rmsOf (out, 88000, 96000), 0.0);
+    EXPECT_EQ (Testing::rms (out, 88000, 96000), 0.0);
 }
 
 TEST (SynthVoice, ResetCutsAtOnceWhileReleaseAllFades)
@@ -262,8 +254,8 @@ TEST (SynthVoice, ResetCutsAtOnceWhileReleaseAllFades)
     fade.releaseAll();
     EXPECT_TRUE (cut.heldNotes.empty());
     EXPECT_TRUE (fade.heldNotes.empty());
-    EXPECT_EQ (rmsOf (renderVoice (cut, s, 480), 0, 480), 0.0);
-    EXPECT_GT (rmsOf (renderVoice (fade, s, 480), 0, 480), 0.05);
+    EXPECT_EQ (Testing::rms (renderVoice (cut, s, 480), 0, 480), 0.0);
+    EXPECT_GT (Testing::rms (renderVoice (fade, s, 480), 0, 480), 0.05);
 }
 
 TEST (SynthVoice, VibratoWaitsForItsDelay)
@@ -314,7 +306,7 @@ TEST (SynthVoice, HighPitchesAndExtremeSettingsStayFinite)
         const auto out = renderVoice (v, s, 9600);
         for (float x : out)
             ASSERT_TRUE (std::isfinite (x));
-        EXPECT_GT (rmsOf (out, 0, 9600), 0.0);
+        EXPECT_GT (Testing::rms (out, 0, 9600), 0.0);
     }
 }
 
@@ -333,7 +325,7 @@ TEST (SynthInput, AnEventTakesEffectFromTheStartOfItsPiece)
     }
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ (outs[0][(size_t) i], 0.0f) << i;
-    EXPECT_GT (rmsOf (outs[0], 32, 64), 0.0);
+    EXPECT_GT (Testing::rms (outs[0], 32, 64), 0.0);
     EXPECT_EQ (outs[0], outs[1]);
     EXPECT_EQ (outs[0], outs[2]);
 }
@@ -392,11 +384,11 @@ TEST (SynthInput, Controllers120And123SilenceAtOnceOnAnyChannel)
         events.addEvent (off (60), 6000);  // nothing left to release
         events.addEvent (on (64), 9600);
         const auto out = renderSynth (*p, 12000, 512, events);
-        EXPECT_GT (rmsOf (out, 4000, 4800), 0.01);
+        EXPECT_GT (Testing::rms (out, 4000, 4800), 0.01);
         // 4800 lies in the piece starting at 4800 - 4800 % 512 % 32.
         const int silentFrom = 4800 / 512 * 512 + (4800 % 512) / 32 * 32;
-        EXPECT_EQ (rmsOf (out, silentFrom, 9600), 0.0) << controller;
-        EXPECT_GT (rmsOf (out, 10000, 12000), 0.01) << controller;
+        EXPECT_EQ (Testing::rms (out, (size_t) silentFrom, 9600), 0.0) << controller;
+        EXPECT_GT (Testing::rms (out, 10000, 12000), 0.01) << controller;
         EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 64 });
     }
 }
@@ -477,7 +469,7 @@ TEST (SynthLevel, LoudnessStaysSteadyAcrossPresets)
         juce::MidiBuffer events;
         events.addEvent (on (57), 0);
         const auto out = renderSynth (*p, 48000, 512, events);
-        const double rms = rmsOf (out, 24000, 48000);
+        const double rms = Testing::rms (out, 24000, 48000);
         lo = std::min (lo, rms);
         hi = std::max (hi, rms);
         EXPECT_GT (rms, 0.1) << p->getProgramName (program);
@@ -496,7 +488,7 @@ TEST (SynthLevel, AHigherTrimIsHeldAtTheSameLoudness)
         juce::MidiBuffer events;
         events.addEvent (on (69), 0);
         const auto out = renderSynth (*p, 48000, 512, events);
-        levels.push_back (rmsOf (out, 24000, 48000));
+        levels.push_back (Testing::rms (out, 24000, 48000));
     }
     EXPECT_NEAR (levels[0], 0.13, 0.01);
     EXPECT_NEAR (levels[1], levels[0], 0.01);

@@ -59,13 +59,7 @@ struct Rig
     void fillTrack (int k, int16_t value) { std::fill (deck.tracks[(size_t) k].get(), deck.tracks[(size_t) k].get() + TapeDeck::trackLength, value); }
 };
 
-double rmsDb (const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (float v : x)
-        sum += (double) v * v;
-    return 10.0 * std::log10 (sum / (double) x.size());
-}
+double rmsDb (const std::vector<float>& x) { return 20.0 * std::log10 (Testing::rms (x, 0, x.size())); }
 } // namespace
 
 // A constant record source, once the envelope and the record filter have settled, is stored as
