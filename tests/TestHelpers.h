@@ -26,6 +26,16 @@ struct TapeDeckProbe
     static const std::vector<double>& blockPositions (const TapeDeck& d) { return d.blockPositions; }
     static const std::vector<double>& blockSpeeds (const TapeDeck& d) { return d.blockSpeeds; }
 };
+
+// The tests' window on the rhythm box's working state.
+struct RhythmBoxProbe
+{
+    static std::vector<Drumkit::KitRom>& kitRoms (RhythmBox& b) { return b.kitRoms; }
+    static const Drumkit::DrumPlayer& player (const RhythmBox& b) { return b.player; }
+    static bool running (const RhythmBox& b) { return b.running; }
+    static int bar (const RhythmBox& b) { return b.bar; }
+    static int currentKit (const RhythmBox& b) { return b.currentKit; }
+};
 } // namespace Studio
 
 // The tests' window on the processor's working state.

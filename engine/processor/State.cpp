@@ -197,7 +197,7 @@ void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Texts from an older or hand-edited state obey the same rules as the setters.
     if (tree.hasProperty (sheetTitleKey))
         tree.setProperty (sheetTitleKey, titleText (tree.getProperty (sheetTitleKey).toString()), nullptr);
-    for (int track = 0; track < 4; ++track)
+    for (int track = 0; track < numTracks; ++track)
         if (tree.hasProperty (trackNameKey (track)))
             tree.setProperty (trackNameKey (track), sheetText (tree.getProperty (trackNameKey (track)).toString()), nullptr);
 

@@ -12,11 +12,12 @@ namespace
 {
 using Studio::RhythmBox;
 using Studio::RhythmSettings;
+using Probe = Studio::RhythmBoxProbe;
 
 std::unique_ptr<RhythmBox> makeBox (double rate)
 {
     auto box = std::make_unique<RhythmBox>();
-    box->kitRoms = Testing::factoryRoms();
+    Probe::kitRoms (*box) = Testing::factoryRoms();
     box->prepare (rate);
     return box;
 }
@@ -42,7 +43,7 @@ Take render (RhythmBox& box, const RhythmSettings& s, int total, int block)
     {
         const int n = std::min (block, total - pos);
         box.process (s, take.left.data() + pos, take.right.data() + pos, n);
-        for (const auto& v : box.player.voices)
+        for (const auto& v : Probe::player (box).voices)
             if (v.active && v.fadeStep <= 0.0f)
                 take.hits.insert ({ pos + n - (int) std::lround (v.position / v.increment), v.slot });
     }
@@ -194,12 +195,12 @@ TEST (RhythmBox, StartStopAndTheLamp)
     box->pressStart (s); // restart from the first step
     box->process (s, l.data(), r.data(), 512);
     EXPECT_EQ (box->displayStep.load(), 0);
-    EXPECT_EQ (box->bar, 0);
+    EXPECT_EQ (Probe::bar (*box), 0);
 
     box->pressStop (s);
     box->process (s, l.data(), r.data(), 512);
     EXPECT_EQ (box->displayStep.load(), -1);
-    EXPECT_FALSE (box->running);
+    EXPECT_FALSE (Probe::running (*box));
 
     // The empty pattern 6 is silent but still runs the lamp.
     s.pattern = 5;
@@ -210,12 +211,12 @@ TEST (RhythmBox, StartStopAndTheLamp)
         EXPECT_LT (h.first, 0); // only hits from before ring on
 
     // A new preparation stops the box, keeps the ROMs where they are and leaves the patterns alone.
-    const auto* romData = box->kitRoms[0].slots[0].data();
+    const auto* romData = Probe::kitRoms (*box)[0].slots[0].data();
     box->patterns[2][2].store (0x1234u);
     box->prepare (44100.0);
-    EXPECT_FALSE (box->running);
+    EXPECT_FALSE (Probe::running (*box));
     EXPECT_EQ (box->displayStep.load(), -1);
-    EXPECT_EQ (box->kitRoms[0].slots[0].data(), romData);
+    EXPECT_EQ (Probe::kitRoms (*box)[0].slots[0].data(), romData);
     EXPECT_EQ (box->patterns[2][2].load(), 0x1234u);
 }
 
@@ -228,7 +229,7 @@ TEST (RhythmBox, WriteModeWritesStepByStep)
     auto s = playAt (120.0);
     box->pressStart (s);
     box->process (s, l.data(), r.data(), 64);
-    ASSERT_TRUE (box->running);
+    ASSERT_TRUE (Probe::running (*box));
 
     s.write = true;
     s.pattern = 1;
@@ -236,12 +237,12 @@ TEST (RhythmBox, WriteModeWritesStepByStep)
     auto& word = box->patterns[1][1];
     word.store (0x2u);
     box->process (s, l.data(), r.data(), 64);
-    EXPECT_FALSE (box->running); // switching to Write stops playback
+    EXPECT_FALSE (Probe::running (*box)); // switching to Write stops playback
     EXPECT_EQ (box->displayStep.load(), 0);
 
     const auto snareVoices = [&] {
         int count = 0;
-        for (const auto& v : box->player.voices)
+        for (const auto& v : Probe::player (*box).voices)
             count += v.active && v.slot == 1 ? 1 : 0;
         return count;
     };
@@ -268,7 +269,7 @@ TEST (RhythmBox, WriteModeWritesStepByStep)
     s.write = false;
     box->process (s, l.data(), r.data(), 64);
     EXPECT_EQ (box->displayStep.load(), -1);
-    EXPECT_FALSE (box->running);
+    EXPECT_FALSE (Probe::running (*box));
 }
 
 TEST (RhythmBox, WriteModeHalvesAndPassLengths)
@@ -320,7 +321,7 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
         p->pushRhythmCommand (Studio::RhythmCommand::Start);
         Testing::render (*p, 512, 512);
         EXPECT_EQ (p->rhythmBox.displayStep.load(), 0);
-        EXPECT_TRUE (p->rhythmBox.running);
+        EXPECT_TRUE (Probe::running (p->rhythmBox));
         float drums = 0.0f;
         for (int ch : { Studio::Scratch::drumsLeft, Studio::Scratch::drumsRight })
             drums = std::max (drums, p->scratch.getMagnitude (ch, 0, 512));
@@ -328,7 +329,7 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
 
         p->pushRhythmCommand (stopValue);
         Testing::render (*p, 512, 512);
-        EXPECT_FALSE (p->rhythmBox.running) << "command " << stopValue;
+        EXPECT_FALSE (Probe::running (p->rhythmBox)) << "command " << stopValue;
         EXPECT_EQ (p->rhythmBox.displayStep.load(), -1) << "command " << stopValue;
         Testing::render (*p, 48000, 512);
         EXPECT_EQ (p->rhythmBox.displayStep.load(), -1) << "command " << stopValue;
@@ -338,11 +339,11 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     p->pushRhythmCommand (Studio::RhythmCommand::Stop);
     Testing::render (*p, 512, 512);
-    EXPECT_FALSE (p->rhythmBox.running);
+    EXPECT_FALSE (Probe::running (p->rhythmBox));
     p->pushRhythmCommand (Studio::RhythmCommand::Stop);
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     Testing::render (*p, 512, 512);
-    EXPECT_TRUE (p->rhythmBox.running);
+    EXPECT_TRUE (Probe::running (p->rhythmBox));
 }
 
 TEST (RhythmBox, ProcessorSettingsFromParameters)
@@ -397,6 +398,6 @@ TEST (RhythmBox, NoAllocationWhilePlaying)
         }
         EXPECT_EQ (scope.count(), 0u) << "pass " << pass;
     }
-    EXPECT_EQ (p->rhythmBox.currentKit, 3);
+    EXPECT_EQ (Probe::currentKit (p->rhythmBox), 3);
     EXPECT_TRUE (Testing::allFinite (block));
 }
