@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -61,6 +62,32 @@ struct Rig
 
 double rmsDb (const std::vector<float>& x) { return 20.0 * std::log10 (Testing::rms (x, 0, x.size())); }
 } // namespace
+
+// Recording and loading a file store levels the same way: scaled to 32767, rounded to the nearest
+// step with halves to even, held to full scale (never -32768); not a number stores silence.
+TEST (TapeSound, LevelsBecomeTapeSamplesOneWay)
+{
+    const struct
+    {
+        float level;
+        int16_t sample;
+    } cases[] = {
+        { 0.0f, 0 },      { 1.0f, 32767 },  { -1.0f, -32767 }, { 2.0f, 32767 },   { -2.0f, -32767 },
+        { 0.5f / 32767.0f, 0 }, { 1.5f / 32767.0f, 2 }, { -2.5f / 32767.0f, -2 }, { 0.25f, 8192 },
+        { std::numeric_limits<float>::infinity(), 32767 }, { -std::numeric_limits<float>::infinity(), -32767 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (TapeDeck::toTapeSample (c.level), c.sample) << c.level;
+
+    // Every step of the scale, and the halves between steps, against the library's rounding.
+    for (int step = -65534; step <= 65534; ++step)
+    {
+        const float level = (float) step / 2.0f / 32767.0f;
+        const auto expected = (int16_t) std::nearbyint (std::clamp (level, -1.0f, 1.0f) * 32767.0f);
+        ASSERT_EQ (TapeDeck::toTapeSample (level), expected) << level;
+    }
+}
 
 // A constant record source, once the envelope and the record filter have settled, is stored as
 // the saturated level: tanh (drive x in) / drive.
