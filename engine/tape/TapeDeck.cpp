@@ -176,7 +176,7 @@ int64_t floorToInt (double x) noexcept
 }
 } // namespace
 
-// One block's constants, and the working copies of the filter and hiss memories its chunks share.
+// One block's constants, and the working copies of the motion's and the hiss's memories its chunks share.
 struct TapeDeck::BlockPlan
 {
     forcedinline BlockPlan (const TapeDeck& deck, const TapeSettings& settings)
@@ -207,15 +207,7 @@ struct TapeDeck::BlockPlan
           flutterSine (wobbleHeard ? deck.flutterPhase : 0.0, flutterStep),
           dropout (deck.position, 0.05f * settings.dropouts * settings.dropouts)
     {
-        for (int k = 0; k < numTracks; ++k)
-        {
-            track[k] = deck.tracks[(size_t) k].get();
-            allTracks = allTracks && track[k] != nullptr;
-            for (int j = 0; j < 4; ++j)
-                wear[j][k] = deck.wearFilterState[k][j];
-            hissMemory[k] = deck.hissState[k];
-        }
-        std::copy (std::begin (deck.wearCoeffs), std::end (deck.wearCoeffs), wearCoeffs);
+        std::copy (std::begin (deck.hissState), std::end (deck.hissState), hissMemory);
     }
 
     // Hiss level from the setting, 15 dB lower with noise reduction.
@@ -234,12 +226,28 @@ struct TapeDeck::BlockPlan
     const bool wobbleHeard;
     Rotor wowA, wowB, flutterSine;
     DropoutCell dropout;
+    float hissMemory[numTracks] {};
+};
+
+// What the read phase works with: the tracks, and a working copy of the head-wear filter.
+struct TapeDeck::Heads
+{
+    explicit Heads (const TapeDeck& deck)
+    {
+        for (int k = 0; k < numTracks; ++k)
+        {
+            track[k] = deck.tracks[(size_t) k].get();
+            allTracks = allTracks && track[k] != nullptr;
+            for (int j = 0; j < 4; ++j)
+                wear[j][k] = deck.wearFilterState[k][j];
+        }
+        std::copy (std::begin (deck.wearCoeffs), std::end (deck.wearCoeffs), wearCoeffs);
+    }
 
     const int16_t* track[numTracks] {};
     bool allTracks = true;
     float wearCoeffs[5] {};
-    float wear[4][4] {};  // [state][track]
-    float hissMemory[numTracks] {};
+    float wear[4][4] {};  // [state][track], so that a step runs on the four tracks at once
 };
 
 // Up to `capacity` samples of a block on their way through the three phases: the motion, the gate
@@ -356,19 +364,20 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
 
     designWear (settings);
     BlockPlan plan (*this, settings);
+    Heads heads (*this);
     Chunk chunk;
     for (chunk.start = 0; chunk.start < numSamples; chunk.start += Chunk::capacity)
     {
         chunk.length = std::min (Chunk::capacity, numSamples - chunk.start);
         moveChunk (plan, chunk);
-        readChunk (plan, chunk);
+        readChunk (heads, chunk);
         mixChunk (plan, chunk, playback);
     }
 
     for (int k = 0; k < numTracks; ++k)
     {
         for (int j = 0; j < 4; ++j)
-            wearFilterState[k][j] = plan.wear[j][k];
+            wearFilterState[k][j] = heads.wear[j][k];
         hissState[k] = plan.hissMemory[k];
     }
     publish();
@@ -558,19 +567,19 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
 }
 
 // Reads and head wear.
-forcedinline void TapeDeck::readChunk (BlockPlan& plan, Chunk& chunk) noexcept
+forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
 {
-    const float* c = plan.wearCoeffs;
+    const float* c = heads.wearCoeffs;
 
     // A tape standing still feeds the filters a constant; once they have settled on it (one more
     // step changes nothing) every further step gives the same value.
     if (! chunk.moved)
     {
         float probe[4][4], out[numTracks];
-        std::memcpy (probe, plan.wear, sizeof (probe));
+        std::memcpy (probe, heads.wear, sizeof (probe));
         for (int k = 0; k < numTracks; ++k)
-            out[k] = wearFilter (c, probe, k, readTrack (plan.track[k], chunk.index[0], chunk.fraction[0]));
-        if (std::memcmp (probe, plan.wear, sizeof (probe)) == 0)
+            out[k] = wearFilter (c, probe, k, readTrack (heads.track[k], chunk.index[0], chunk.fraction[0]));
+        if (std::memcmp (probe, heads.wear, sizeof (probe)) == 0)
         {
             for (int j = 0; j < chunk.length; ++j)
                 std::copy (out, out + numTracks, chunk.worn[j]);
@@ -580,29 +589,29 @@ forcedinline void TapeDeck::readChunk (BlockPlan& plan, Chunk& chunk) noexcept
 
 #if STUDIO_TAPE_SSE
     // Reads whose four points all lie on the tape need no bounds checks: all four tracks at once.
-    if (plan.allTracks && chunk.lowest >= 1 && chunk.highest + 2 < trackLength)
+    if (heads.allTracks && chunk.lowest >= 1 && chunk.highest + 2 < trackLength)
     {
         const Lanes lanes[5] = { Lanes (c[0]), Lanes (c[1]), Lanes (c[2]), Lanes (c[3]), Lanes (c[4]) };
-        Lanes w0 = _mm_loadu_ps (plan.wear[0]), w1 = _mm_loadu_ps (plan.wear[1]), w2 = _mm_loadu_ps (plan.wear[2]),
-              w3 = _mm_loadu_ps (plan.wear[3]);
+        Lanes w0 = _mm_loadu_ps (heads.wear[0]), w1 = _mm_loadu_ps (heads.wear[1]), w2 = _mm_loadu_ps (heads.wear[2]),
+              w3 = _mm_loadu_ps (heads.wear[3]);
         for (int j = 0; j < chunk.length; ++j)
         {
             __m128 p[4];
-            gatherPoints (plan.track, chunk.index[j], p);
+            gatherPoints (heads.track, chunk.index[j], p);
             const Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
             _mm_storeu_ps (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x).v);
         }
-        _mm_storeu_ps (plan.wear[0], w0.v);
-        _mm_storeu_ps (plan.wear[1], w1.v);
-        _mm_storeu_ps (plan.wear[2], w2.v);
-        _mm_storeu_ps (plan.wear[3], w3.v);
+        _mm_storeu_ps (heads.wear[0], w0.v);
+        _mm_storeu_ps (heads.wear[1], w1.v);
+        _mm_storeu_ps (heads.wear[2], w2.v);
+        _mm_storeu_ps (heads.wear[3], w3.v);
         return;
     }
 #endif
 
     for (int j = 0; j < chunk.length; ++j)
         for (int k = 0; k < numTracks; ++k)
-            chunk.worn[j][k] = wearFilter (c, plan.wear, k, readTrack (plan.track[k], chunk.index[j], chunk.fraction[j]));
+            chunk.worn[j][k] = wearFilter (c, heads.wear, k, readTrack (heads.track[k], chunk.index[j], chunk.fraction[j]));
 }
 
 // Crosstalk from the neighbouring tracks, hiss and the gate.

@@ -113,7 +113,8 @@ private:
     // The tests' window on the working state below.
     friend struct TapeDeckProbe;
 
-    struct BlockPlan;  // one block's constants and the working copies its chunks share
+    struct BlockPlan;  // one block's constants and the motion's and noise's working copies
+    struct Heads;      // the tracks and the head-wear filter as the read phase works on them
     struct Chunk;      // up to 64 samples on their way through motion, reads and mix
 
     void stop() noexcept;
@@ -124,7 +125,7 @@ private:
     void moveChunk (BlockPlan& plan, Chunk& chunk) noexcept;
     void holdChunk (BlockPlan& plan, Chunk& chunk) noexcept;
     void windChunk (BlockPlan& plan, Chunk& chunk) noexcept;
-    static void readChunk (BlockPlan& plan, Chunk& chunk) noexcept;
+    static void readChunk (Heads& heads, Chunk& chunk) noexcept;
     static void mixChunk (const BlockPlan& plan, const Chunk& chunk, float* const* playback) noexcept;
     void publish() noexcept;
 
