@@ -463,9 +463,10 @@ forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
     // Once the head gate and the dropout gain have settled, neither moves again.
     const float cellLevel = plan.dropout.level;
     const bool gateSettled = settled (headContact, 0.0f, plan.cContact) && settled (dropoutGain, cellLevel, plan.cDropout);
+    const double cFast = plan.cFast; // widened once rather than in every step
     for (int j = 0; j < length; ++j)
     {
-        speed += plan.cFast * (0.0 - speed);
+        speed += cFast * (0.0 - speed);
         blockSpeeds[(size_t) (start + j)] = speed;
         advanceWobble (plan);
         if (! gateSettled)
