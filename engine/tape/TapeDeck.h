@@ -95,9 +95,10 @@ public:
     // Writes the block's record sources onto the tracks in `mask`, along the block's motion.
     void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
 
-    // ---- Shared with the desk ------------------------------------------------------------------
-    // Zero-filled blocks of trackLength samples; a block whose allocation failed stays null and
-    // then plays silence and takes no recording.
+    // ---- Shared between the threads ------------------------------------------------------------
+    // The tape memory: zero-filled blocks of trackLength samples; a block whose allocation failed
+    // stays null and then plays silence and takes no recording. Touched only under `lock`, which the
+    // audio thread only tries and the message thread's tape operations hold throughout.
     std::array<juce::HeapBlock<int16_t>, numTracks> tracks;
     juce::SpinLock lock;
 
