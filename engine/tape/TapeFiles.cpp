@@ -9,7 +9,6 @@
 namespace
 {
 using Studio::TapeDeck;
-constexpr int numTracks = TapeDeck::numTracks;
 constexpr int transferFrames = 16384;
 
 // The framework's WAV reader copies frames through a buffer of this many bytes; a larger frame never
