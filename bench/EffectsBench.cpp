@@ -1,7 +1,7 @@
 #include "Bench.h"
 
-#include "ChorusPhaser.h"
-#include "SpringReverb.h"
+#include "effects/ChorusPhaser.h"
+#include "effects/SpringReverb.h"
 
 #include <cstdio>
 #include <random>

@@ -117,7 +117,7 @@ void Gu16::rhythmStartClicked()
 
 void Gu16::rhythmStopClicked()
 {
-    proc.pushRhythmCommand (Studio::RhythmCommand::StopRhythm);
+    proc.pushRhythmCommand (Studio::RhythmCommand::Stop);
 }
 
 void Gu16::tick()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hardware.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 #include "Unit.h"
 
 #include <functional>

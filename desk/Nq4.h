@@ -2,7 +2,7 @@
 
 #include "Hardware.h"
 #include "PaperPen.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 #include "Unit.h"
 
 #include <array>

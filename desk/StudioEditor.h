@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 #include "Hardware.h"
 #include "Q580Panel.h"
 #include "Nq4.h"

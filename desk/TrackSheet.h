@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaperPen.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 
 namespace Units
 {

@@ -1,6 +1,6 @@
 #include "Q580Panel.h"
 
-#include "Params.h"
+#include "processor/Params.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 //   q580_app_probe maketape FILE.wav TITLE [S]   writes a four-track tape file titled TITLE, 1 s or S s long
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #include "DeskTesting.h"
 #include "Hardware.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 
 #include <gtest/gtest.h>
 

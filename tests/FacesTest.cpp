@@ -3,7 +3,7 @@
 #include "DeskTesting.h"
 #include "Gu16.h"
 #include "Hy2.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 #include "TestHelpers.h"
 #include "Yb1.h"
 

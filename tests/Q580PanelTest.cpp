@@ -1,5 +1,5 @@
 #include "Q580Panel.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 #include "Unit.h"
 
 #include <gtest/gtest.h>

@@ -75,7 +75,7 @@ inline void renderAndCheck (StudioProcessor& p, const char* what)
         failOnNonFinite (buffer, what);
     }
 
-    p.pushRhythmCommand (Studio::RhythmCommand::StopRhythm);
+    p.pushRhythmCommand (Studio::RhythmCommand::Stop);
     p.pushTapeCommand (Studio::TapeCommand::Stop);
 }
 } // namespace Fuzzing

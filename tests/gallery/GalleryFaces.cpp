@@ -6,7 +6,7 @@
 #include "Gu16.h"
 #include "Hardware.h"
 #include "Hy2.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 #include "Yb1.h"
 
 // The GU-16, YB-1 and HY-2 faces in their states, each on a patch of desk so that the shadows and

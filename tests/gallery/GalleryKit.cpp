@@ -1,6 +1,6 @@
 #include "Gallery.h"
 #include "Hardware.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 
 // The front-panel kit: every drawing function and control kind in each of its states.
 namespace

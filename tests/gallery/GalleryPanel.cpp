@@ -1,7 +1,7 @@
 #include "Gallery.h"
 
 #include "Q580Panel.h"
-#include "StudioProcessor.h"
+#include "processor/StudioProcessor.h"
 
 // The Q580 front panel at rest (factory preset 1), with every lever at each end and every slider and
 // traveler at each end of its travel, with the square/pulse glyph on and off and with the lugs on and off.

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace Studio
+{
+// One turn in radians, in the two precisions the audio works in.
+constexpr double twoPi = 6.283185307179586;
+constexpr float twoPiFloat = (float) twoPi;
+
+// A control value held to 0..1; one that is not a number counts as 0.
+inline float unitRange (float v) noexcept { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }
+
+// Library-free versions of the transcendental functions the audio runs every sample. Each is within
+// float rounding of the library's result over the range it is used on, and far cheaper.
+
+// tanh as a rational function, within 3e-7 of std::tanh everywhere (a few float steps near 1). The
+// polynomials are evaluated in pairs rather than term by term, which shortens the chain of dependent
+// steps when several saturations run one after another. Beyond +-7.9988 it holds 1 - 1.8e-7.
+inline float fastTanh (float x)
+{
+    const float c = std::clamp (x, -7.99881172180175781f, 7.99881172180175781f);
+    const float c2 = c * c;
+    const float c4 = c2 * c2;
+    const float c8 = c4 * c4;
+    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * c2;
+    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * c2;
+    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * c2;
+    const float p = (p01 + c4 * p23) + c8 * (p45 - 2.76076847742355e-16f * c4);
+    const float q01 = 4.89352518554385e-03f + 2.26843463243900e-03f * c2;
+    const float q23 = 1.18534705686654e-04f + 1.19825839466702e-06f * c2;
+    const float q = q01 + c4 * q23;
+    return c * p / q;
+}
+
+// tanh to within half a float rounding of the exact value (closer than the library's float tanh):
+// exp (-2|x|) from a power of two and a polynomial in double, and the odd series near zero where
+// (1 - e) / (1 + e) would cancel. NaN stays NaN.
+inline float preciseTanh (float x) noexcept
+{
+    const double a = std::abs ((double) x);
+    if (! (a < 20.0))
+        return std::isnan (x) ? x : std::copysign (1.0f, x); // tanh (20) is 1 in float
+    double t;
+    if (a < 0.03)
+    {
+        const double a2 = a * a;
+        t = a * (1.0 + a2 * (-1.0 / 3.0 + a2 * (2.0 / 15.0 + a2 * (-17.0 / 315.0 + a2 * (62.0 / 2835.0)))));
+    }
+    else
+    {
+        const double z = a * -2.8853900817779268; // -2 / ln 2, so that exp (-2a) = 2^z
+        const int n = (int) (z - 0.5);            // z <= 0: the nearest integer
+        const double f = (z - n) * 0.6931471805599453;
+        const double em1 = f * (1.0 + f * (1.0 / 2 + f * (1.0 / 6 + f * (1.0 / 24 + f * (1.0 / 120 + f * (1.0 / 720
+                               + f * (1.0 / 5040 + f * (1.0 / 40320 + f * (1.0 / 362880 + f * (1.0 / 3628800))))))))));
+        const auto bits = (uint64_t) (n + 1023) << 52;
+        double scale;
+        std::memcpy (&scale, &bits, sizeof (scale));
+        const double e = scale * (1.0 + em1);
+        t = (1.0 - e) / (1.0 + e);
+    }
+    return (float) std::copysign (t, (double) x);
+}
+
+// sin of a float angle (|angle| below 1e9) in double: rounded to float it is the correctly rounded
+// sine (the library's float sine is within one last bit of that). It has no branches, so loops over
+// a block of phases vectorize.
+inline double sine (float radians)
+{
+    // In cycles, less the nearest whole cycle: q in -0.5..0.5, exactly. Then
+    // sin (2 pi q) = sign (q) cos (2 pi u) with u = 1/4 - |q| in -0.25..0.25.
+    const double cycles = (double) radians * 0.15915494309189535;
+    const double q = cycles - (double) (int) (cycles + std::copysign (0.5, cycles));
+    const double u = 0.25 - std::abs (q);
+
+    // Taylor series of cos (2 pi u) up to u^16: the rest is below 1e-12 at a quarter cycle.
+    const double y = u * u;
+    const double c = 1.0
+                     + y * (-19.739208802178716
+                            + y * (64.939394022668282
+                                   + y * (-85.456817206693714
+                                          + y * (60.244641371876639
+                                                 + y * (-26.426256783374388
+                                                        + y * (7.9035363713184648
+                                                               + y * (-1.7143907110886711 + y * 0.28200596845579101)))))));
+    return std::copysign (c, q);
+}
+
+// sin (2 pi p) for a phase in turns held in double, within 5e-14 of std::sin: the phase is folded
+// onto a quarter turn and the Taylor series runs to the 17th power.
+inline double sineTurns (double p)
+{
+    double r = p - (double) (std::int64_t) p;
+    r = r >= 0.5 ? r - 1.0 : (r < -0.5 ? r + 1.0 : r);
+    r = r > 0.25 ? 0.5 - r : (r < -0.25 ? -0.5 - r : r);
+    const double x = r * twoPi;
+    const double x2 = x * x;
+    double s = 1.0 / 355687428096000.0;
+    s = s * x2 - 1.0 / 1307674368000.0;
+    s = s * x2 + 1.0 / 6227020800.0;
+    s = s * x2 - 1.0 / 39916800.0;
+    s = s * x2 + 1.0 / 362880.0;
+    s = s * x2 - 1.0 / 5040.0;
+    s = s * x2 + 1.0 / 120.0;
+    s = s * x2 - 1.0 / 6.0;
+    s = s * x2 + 1.0;
+    return s * x;
+}
+} // namespace Studio

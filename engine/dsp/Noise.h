@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Studio
+{
+// Marsaglia's xorshift32: cheap white noise for the audio. The state must not start at 0.
+struct XorShift32
+{
+    std::uint32_t state;
+
+    std::uint32_t next() noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+
+    // Uniform in [-1, 1), from the top 24 bits: each value exact in float.
+    float bipolar() noexcept { return (float) (next() >> 8) * (1.0f / 8388608.0f) - 1.0f; }
+
+    // Uniform in [-1, 1), from all 32 bits read as a signed integer.
+    float signedFull() noexcept { return (float) (std::int32_t) next() * (1.0f / 2147483648.0f); }
+};
+} // namespace Studio

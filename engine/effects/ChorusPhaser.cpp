@@ -1,0 +1,180 @@
+#include "effects/ChorusPhaser.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DspMath.h"
+#include "dsp/Smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Studio
+{
+namespace
+{
+// A linear ramp of at most step per sample toward target.
+void moveToward (float& value, float target, float step)
+{
+    if (target > value)
+        value = std::min (value + step, target);
+    else if (value > target)
+        value = std::max (value - step, target);
+}
+
+// The phaser's all-pass coefficient (g - 1) / (g + 1), g = tan (pi f / sr), for the sweep
+// f = 600 Hz x 2^(sin (angle) x octaves), octaves 0..2, f held to maxBreak (0.45 x sr). Worked in
+// double from Taylor series (each at most 1e-12 off), it matches the float library route to
+// rounding, and being branch-free it vectorizes over a block of phases.
+float phaserCoefficient (float lfoAngle, double octaves, double maxBreak, double piOverRate)
+{
+    // 2^y = (2^(y/4))^4, and |y/4| <= 0.5 keeps the series of e^(z ln 2) short (up to z^10).
+    const double z = 0.25 * sine (lfoAngle) * octaves;
+    double power = 1.0
+                   + z * (0.69314718055994529
+                          + z * (0.24022650695910069
+                                 + z * (0.055504108664821576
+                                        + z * (0.0096181291076284769
+                                               + z * (0.0013333558146428441
+                                                      + z * (0.00015403530393381606
+                                                             + z * (1.5252733804059838e-05
+                                                                    + z * (1.3215486790144305e-06
+                                                                           + z * (1.0178086009239696e-07 + z * 7.0549116208011209e-09)))))))));
+    power *= power;
+    power *= power;
+
+    // The angle pi f / sr stays within 0..0.45 pi, where the series of sin and cos need no folding;
+    // (tan - 1) / (tan + 1) is (sin - cos) / (sin + cos).
+    const double f = std::min (maxBreak, 600.0 * power);
+    const double x = f * piOverRate;
+    const double y = x * x;
+    const double sinX = x * (1.0
+                             + y * (-0.16666666666666666
+                                    + y * (0.0083333333333333332
+                                           + y * (-0.00019841269841269841
+                                                  + y * (2.7557319223985893e-06
+                                                         + y * (-2.505210838544172e-08
+                                                                + y * (1.6059043836821613e-10 + y * -7.6471637318198164e-13)))))));
+    const double cosX = 1.0
+                        + y * (-0.5
+                               + y * (0.041666666666666664
+                                      + y * (-0.0013888888888888889
+                                             + y * (2.4801587301587302e-05
+                                                    + y * (-2.7557319223985888e-07
+                                                           + y * (2.08767569878681e-09
+                                                                  + y * (-1.1470745597729725e-11 + y * 4.7794773323873853e-14)))))));
+    return (float) ((sinX - cosX) / (sinX + cosX));
+}
+} // namespace
+
+void ChorusPhaser::prepare (double newSampleRate)
+{
+    // A rate the line could not be sized for is refused; the pedal keeps its last preparation.
+    if (! (newSampleRate > 0.0 && newSampleRate <= 1.0e6))
+        return;
+
+    sampleRate = newSampleRate;
+    delayLine.assign ((size_t) ((int) (0.02 * sampleRate) + 4), 0.0f);
+    writeIndex = 0;
+    lfoPhase = 0.0f;
+    inputLp = {};
+    tapLp = {};
+    allpass = {};
+    feedback = {};
+}
+
+void ChorusPhaser::process (const float* in, float* left, float* right, int n, bool on, bool phaser, float rate, float depth)
+{
+    if (n <= 0)
+        return;
+
+    if (delayLine.empty())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = in[i];
+            left[i] = x;
+            right[i] = x;
+        }
+        return;
+    }
+
+    const float sr = (float) sampleRate;
+    const float lfoIncrement = 0.1f * std::pow (80.0f, unitRange (rate)) / sr;
+    const float c = onePole (7500.0f, sr);
+    const float step = 1.0f / (0.012f * sr);
+    const float d = unitRange (depth);
+    const float sweep = 0.004f * sr * d;
+    const float base = 0.006f * sr;
+    const float octaves = 2.0f * d;
+    const float maxBreak = 0.45f * sr;
+    const float wetTarget = on ? 1.0f : 0.0f;
+    const float mixTarget = phaser ? 1.0f : 0.0f;
+    const float h = 0.7071068f;
+    const int size = (int) delayLine.size();
+    const double piOverRate = 3.14159265358979324 / sampleRate;
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int m = std::min (chunkSize, n - start);
+
+        // The LFO ramp for the chunk, then both phaser coefficients for each of its samples.
+        // The right phaser runs 90 degrees after the left.
+        std::array<float, chunkSize> phases;
+        for (int k = 0; k < m; ++k)
+        {
+            phases[(size_t) k] = lfoPhase;
+            lfoPhase += lfoIncrement;
+            if (lfoPhase >= 1.0f)
+                lfoPhase -= 1.0f;
+        }
+        std::array<std::array<float, chunkSize>, 2> coefficients;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < m; ++k)
+                coefficients[(size_t) ch][(size_t) k] =
+                    phaserCoefficient (twoPiFloat * (phases[(size_t) k] + 0.25f * (float) ch), octaves, maxBreak, piOverRate);
+
+        for (int k = 0; k < m; ++k)
+        {
+            const int i = start + k;
+            const float x = in[i];
+            const float p = phases[(size_t) k];
+
+            // The delay line holds a darkened copy, so the moving taps do not alias.
+            inputLp[0] += (x - inputLp[0]) * c;
+            inputLp[1] += (inputLp[0] - inputLp[1]) * c;
+            delayLine[(size_t) writeIndex] = inputLp[1];
+            if (++writeIndex >= size)
+                writeIndex = 0;
+
+            // The two taps move in opposite directions between 6 ms and 6 ms + 4 ms x depth.
+            const float tri = 1.0f - 2.0f * std::abs (2.0f * p - 1.0f);
+            const float tapDelay[2] = { base + sweep * (0.5f + 0.5f * tri), base + sweep * (0.5f - 0.5f * tri) };
+            float chorusOut[2];
+            float phaserOut[2];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& lp = tapLp[(size_t) ch];
+                lp[0] += (readDelay (delayLine, writeIndex, tapDelay[ch]) - lp[0]) * c;
+                lp[1] += (lp[0] - lp[1]) * c;
+                chorusOut[ch] = (x + lp[1]) * h;
+
+                const float a = coefficients[(size_t) ch][(size_t) k];
+                float s = x + 0.45f * feedback[(size_t) ch];
+                for (auto& z : allpass[(size_t) ch])
+                {
+                    const float y = a * s + z;
+                    z = s - a * y;
+                    s = y;
+                }
+                feedback[(size_t) ch] = s;
+                phaserOut[ch] = (x + s) * 0.5f;
+            }
+
+            moveToward (wet, wetTarget, step);
+            moveToward (phaserMix, mixTarget, step);
+
+            // With wet at 0 this is x exactly, whatever the effect computes.
+            left[i] = x + wet * ((chorusOut[0] + (phaserOut[0] - chorusOut[0]) * phaserMix) - x);
+            right[i] = x + wet * ((chorusOut[1] + (phaserOut[1] - chorusOut[1]) * phaserMix) - x);
+        }
+    }
+}
+} // namespace Studio

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace Studio
+{
+// The YB-1 pedal: a stereo chorus and a stereo phaser sharing one LFO, on the synthesizer only.
+// It runs in every block, on or off: the switches only steer two 12 ms crossfades (dry to effect,
+// chorus to phaser), so switching never clicks and the delay line and LFO keep running.
+class ChorusPhaser
+{
+public:
+    // Sizes the delay line for the rate and clears the filters and the LFO. The crossfade positions
+    // survive, so a device restart does not fade the effect in again.
+    void prepare (double newSampleRate);
+
+    // Reads in[0..n-1] and overwrites left and right. Before the first prepare the pedal passes the
+    // signal through dry.
+    void process (const float* in, float* left, float* right, int n, bool on, bool phaser, float rate, float depth);
+
+private:
+    double sampleRate = 48000.0;
+    std::vector<float> delayLine;
+    int writeIndex = 0;
+    float lfoPhase = 0.0f;
+    float wet = 0.0f;       // 0 dry .. 1 effect
+    float phaserMix = 0.0f; // 0 chorus .. 1 phaser
+    std::array<float, 2> inputLp {};
+    std::array<std::array<float, 2>, 2> tapLp {};   // [left/right][stage]
+    std::array<std::array<float, 4>, 2> allpass {}; // [left/right][stage]
+    std::array<float, 2> feedback {};
+
+    // The LFO phases and phaser coefficients are worked out for up to this many samples at a time,
+    // in loops the compiler can vectorize, before the samples themselves are run.
+    static constexpr int chunkSize = 64;
+};
+} // namespace Studio

@@ -1,0 +1,193 @@
+#include "effects/SpringReverb.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DspMath.h"
+#include "dsp/Smoothing.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Studio
+{
+namespace
+{
+// One vector holds the dispersion state of the three springs and a silent fourth lane.
+using Lanes = juce::dsp::SIMDRegister<float>;
+static_assert (Lanes::SIMDNumElements == 4, "the dispersion memories are laid out for four lanes");
+static_assert (SpringReverb::numSprings == 3, "the sample loop fills the lanes spring by spring");
+
+struct SpringModel
+{
+    double delaySeconds;
+    float feedback;
+    float wobbleHz;
+};
+
+// Spring 0 goes to the left, spring 2 to the right, spring 1 to both at half level.
+constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
+                                                      { 0.0373, 0.84f, 0.37f },
+                                                      { 0.0439, 0.82f, 0.43f } } };
+
+} // namespace
+
+void SpringReverb::prepare (double newSampleRate)
+{
+    // A rate the lines could not be sized for is refused; the tank keeps its last preparation.
+    if (! (newSampleRate > 0.0 && newSampleRate <= 1.0e6))
+        return;
+
+    sampleRate = newSampleRate;
+    const float sr = (float) sampleRate;
+    for (size_t j = 0; j < springs.size(); ++j)
+    {
+        auto& spring = springs[j];
+        spring.delaySamples = (float) springModels[j].delaySeconds * sr;
+        spring.delayLine.assign ((size_t) ((int) (spring.delaySamples + 0.002f * sr) + 12), 0.0f);
+        spring.writeIndex = 0;
+        spring.feedback = springModels[j].feedback;
+        spring.damped = 0.0f;
+        spring.lfoPhase = 0.0f;
+        spring.lfoRate = springModels[j].wobbleHz;
+    }
+
+    allpassLength = (int) std::clamp (std::lround (sampleRate / 8600.0), 2L, (long) maxAllpassLength);
+    allpass = {};
+    allpassIndex = 0;
+    shake = 0.0f;
+    thumpPhase = 0.0f;
+    thump = 0.0f;
+    inputLp = 0.0f;
+    toneLp = {};
+    lowCutLp = {};
+}
+
+void SpringReverb::takeKick()
+{
+    // The desk stores 0.3 to 1.0; anything larger is held to a full knock so the burst stays finite.
+    const float k = std::min (kick.exchange (0.0f), 1.0f);
+    if (! (k > 0.0f))
+        return;
+    shake = std::max (shake, 1.6f * k);
+    thump = std::max (thump, 2.4f * k);
+    thumpPhase = 0.0f;
+}
+
+void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
+{
+    takeKick();
+    if (n <= 0 || springs[0].delayLine.empty())
+        return;
+
+    const float sr = (float) sampleRate;
+    const float drive = 0.5f * std::pow (12.0f, unitRange (dwell));
+    const float postGain = 0.8f / std::sqrt (drive);
+    const float aIn = onePole (150.0f, sr);
+    const float aDamp = onePole (4500.0f, sr);
+    const float aLowCut = onePole (90.0f, sr);
+    const float aTone = onePole (1800.0f * std::pow (5.0f, unitRange (tone)), sr);
+    const float shakeDecay = decayFactor (0.07f, sr);
+    const float thumpDecay = decayFactor (0.12f, sr);
+    const float thumpStep = 48.0f / sr;
+    const float wetGain = 1.6f * mix * mix;
+    const float wobbleDepth = 0.00015f * sr;
+
+    std::array<float, numSprings> lfoIncrements;
+    for (size_t j = 0; j < springs.size(); ++j)
+        lfoIncrements[j] = springs[j].lfoRate / sr;
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int m = std::min (chunkSize, n - start);
+
+        // The high-passed send for the chunk, then its saturation by the dwell drive, levelled again
+        // after, in a loop of its own, free of the filter's recurrence.
+        std::array<float, chunkSize> driven;
+        for (int k = 0; k < m; ++k)
+        {
+            const float x = send[start + k];
+            inputLp += (x - inputLp) * aIn;
+            driven[(size_t) k] = (x - inputLp) * drive;
+        }
+        std::array<float, chunkSize> t;
+        for (int k = 0; k < m; ++k)
+            t[(size_t) k] = Studio::fastTanh (driven[(size_t) k]) * postGain;
+
+        if (shake > 0.00001f || thump > 0.00001f)
+        {
+            for (int k = 0; k < m && (shake > 0.00001f || thump > 0.00001f); ++k)
+            {
+                const float noise = shakeNoise.bipolar();
+                t[(size_t) k] += Studio::fastTanh ((float) sine (twoPiFloat * thumpPhase) * thump + noise * shake);
+                shake *= shakeDecay;
+                thump *= thumpDecay;
+                thumpPhase += thumpStep;
+                if (thumpPhase >= 1.0f)
+                    thumpPhase -= 1.0f;
+            }
+        }
+
+        // Each spring's wobbling delay time for the chunk: the phase ramp, then its sine.
+        std::array<std::array<float, chunkSize>, numSprings> delays;
+        for (size_t j = 0; j < springs.size(); ++j)
+        {
+            auto& spring = springs[j];
+            std::array<float, chunkSize> phases;
+            for (int k = 0; k < m; ++k)
+            {
+                phases[(size_t) k] = spring.lfoPhase;
+                spring.lfoPhase += lfoIncrements[j];
+                if (spring.lfoPhase >= 1.0f)
+                    spring.lfoPhase -= 1.0f;
+            }
+            for (int k = 0; k < m; ++k)
+                delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPiFloat * phases[(size_t) k]);
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            // The springs' dispersion chains run side by side, a section of all three at once:
+            // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
+            alignas (16) std::array<float, 4> s { springs[0].damped * springs[0].feedback + 0.5f * t[(size_t) k],
+                                                  springs[1].damped * springs[1].feedback + 0.5f * t[(size_t) k],
+                                                  springs[2].damped * springs[2].feedback + 0.5f * t[(size_t) k],
+                                                  0.0f };
+            auto chain = Lanes::fromRawArray (s.data());
+            for (auto& section : allpass)
+            {
+                float* slots = section[(size_t) allpassIndex].data();
+                const auto mem = Lanes::fromRawArray (slots);
+                (chain + mem * 0.62f).copyToRawArray (slots);
+                chain = mem * (1.0f - 0.62f * 0.62f) - chain * 0.62f;
+            }
+            chain.copyToRawArray (s.data());
+            if (++allpassIndex >= allpassLength)
+                allpassIndex = 0;
+
+            float out[numSprings];
+            for (size_t j = 0; j < springs.size(); ++j)
+            {
+                auto& spring = springs[j];
+                spring.delayLine[(size_t) spring.writeIndex] = s[j];
+                if (++spring.writeIndex >= (int) spring.delayLine.size())
+                    spring.writeIndex = 0;
+
+                // The wet signal takes the undamped output; only the fed-back signal is damped.
+                out[j] = readDelay (spring.delayLine, spring.writeIndex, delays[j][(size_t) k]);
+                spring.damped += (out[j] - spring.damped) * aDamp;
+            }
+
+            const float pre[2] = { (0.5f * out[1] + out[0]) * 0.6f, (0.5f * out[1] + out[2]) * 0.6f };
+            float wetOut[2];
+            for (size_t side = 0; side < 2; ++side)
+            {
+                toneLp[side] += (pre[side] - toneLp[side]) * aTone;
+                lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
+                wetOut[side] = toneLp[side] - lowCutLp[side];
+            }
+            left[start + k] += wetOut[0] * wetGain;
+            right[start + k] += wetOut[1] * wetGain;
+        }
+    }
+}
+} // namespace Studio

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/Noise.h"
+
+namespace Studio
+{
+// The HY-2 spring reverb on the mix bus: three springs in parallel, each a feedback delay whose loop
+// passes a chain of dispersion all-passes (the chirped echoes) and whose delay time wobbles slowly.
+// Knocking the case (kick) injects a saturated noise burst and a 48 Hz thump into the springs.
+class SpringReverb
+{
+public:
+    static constexpr std::size_t numSprings = 3;
+
+    // Sizes the delay lines for the rate and clears all audio state. A pending kick and the noise
+    // sequence survive.
+    void prepare (double newSampleRate);
+
+    // Takes a pending kick, then adds n samples of wet signal into left and right. Before the first
+    // prepare nothing is added.
+    void process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix);
+
+    // Shake strength stored by the desk (every store replaces the last), exchanged with 0 by the
+    // audio thread once per block; 0 when none is pending.
+    std::atomic<float> kick { 0.0f };
+
+private:
+    static constexpr int numSections = 18;
+    static constexpr int maxAllpassLength = 8;
+    // The send's saturation and the springs' wobbling delay times are worked out for up to this many
+    // samples at a time, in loops the compiler can vectorize.
+    static constexpr int chunkSize = 64;
+
+    struct Spring
+    {
+        std::vector<float> delayLine;
+        int writeIndex = 0;
+        float delaySamples = 0.0f;
+        float feedback = 0.0f;
+        float damped = 0.0f; // low-passed delay output, fed back
+        float lfoPhase = 0.0f;
+        float lfoRate = 0.0f;
+    };
+
+    void takeKick();
+
+    double sampleRate = 48000.0;
+    std::array<Spring, numSprings> springs;
+    // Delay memories of the dispersion all-passes, [section][slot][spring]; the first allpassLength
+    // slots of each are used. The springs sit side by side (the fourth lane stays silent), so one
+    // vector operation runs a section of all three.
+    alignas (16) std::array<std::array<std::array<float, 4>, maxAllpassLength>, numSections> allpass {};
+    int allpassLength = 6;
+    int allpassIndex = 0; // shared by every all-pass, so each section costs one read and one write
+    float shake = 0.0f;
+    float thumpPhase = 0.0f;
+    float thump = 0.0f;
+    float inputLp = 0.0f;
+    std::array<float, 2> toneLp {};
+    std::array<float, 2> lowCutLp {};
+    XorShift32 shakeNoise { 0x9e3779b9u };
+};
+} // namespace Studio

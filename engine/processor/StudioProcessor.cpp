@@ -1,0 +1,149 @@
+#include "processor/StudioProcessor.h"
+#include "StudioEditor.h"
+
+namespace
+{
+std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    auto* value = tree.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return value;
+}
+
+// Points each slot of `values` at the raw value of the ID in the same place of `ids`.
+template <size_t size>
+void bindRaw (juce::AudioProcessorValueTreeState& tree, const std::array<const char*, size>& ids,
+              std::array<std::atomic<float>*, size>& values)
+{
+    for (size_t i = 0; i < size; ++i)
+        values[i] = raw (tree, ids[i]);
+}
+} // namespace
+
+StudioProcessor::StudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Q580Studio", Studio::createLayout())
+{
+    for (size_t i = 0; i < Studio::q580Params.size(); ++i)
+        q580Raw[i] = raw (parameters, Studio::q580Params[i].id);
+    q580Raw[Studio::Q580Row::squarePulse] = raw (parameters, "q580_squarePulse");
+    q580Raw[Studio::Q580Row::octave] = raw (parameters, "q580_octave");
+
+    bindRaw (parameters, Studio::rhythmIds, rhythmRaw);
+    bindRaw (parameters, Studio::chorusIds, chorusRaw);
+    bindRaw (parameters, Studio::reverbIds, reverbRaw);
+    bindRaw (parameters, Studio::tapeIds, tapeRaw);
+
+    for (int t = 0; t < numTracks; ++t)
+        for (int c = 0; c < Studio::numTrackControls; ++c)
+            tapeStrips[(size_t) t].raw[(size_t) c] = raw (parameters, Studio::trackId (t, (Studio::TrackControl) c));
+
+    noteMap.fill (-1);
+    setCurrentProgram (0);
+}
+
+StudioProcessor::~StudioProcessor() = default;
+
+const juce::String StudioProcessor::getName() const { return "Q580 Studio"; }
+
+void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    sampleRate = newSampleRate;
+    synth.prepare (sampleRate);
+    rhythmBox.prepare (sampleRate);
+    chorus.prepare (sampleRate);
+    springReverb.prepare (sampleRate);
+
+    const int maxBlock = std::max (512, samplesPerBlock);
+    tapeDeck.prepare (sampleRate, maxBlock);
+    if (scratch.getNumChannels() != Studio::Scratch::numChannels || scratch.getNumSamples() != maxBlock)
+        scratch.setSize (Studio::Scratch::numChannels, maxBlock);
+
+    prepareMix();
+    prepareSynthLevel();
+    noteMap.fill (-1);
+}
+
+void StudioProcessor::releaseResources() {}
+
+void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
+    startBlock (n);
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    readSettings();
+    takeProgramChange();
+    applyRhythmCommands();
+    markStage (Studio::Stage::Input);
+
+    renderSynth (midi, n);
+    markStage (Studio::Stage::Synth);
+    runChorus (n);
+    markStage (Studio::Stage::Chorus);
+    runRhythmBox (n);
+    markStage (Studio::Stage::Rhythm);
+    mixTape (n, left, right, scratch.getWritePointer (Studio::Scratch::send));
+    markStage (Studio::Stage::TapeMix);
+    runReverb (n, left, right);
+    markStage (Studio::Stage::Reverb);
+    applyMaster (left, right, n);
+    markStage (Studio::Stage::Master);
+
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+}
+
+// Clears the working channels, growing them only for a block larger than any before.
+void StudioProcessor::startBlock (int numSamples)
+{
+    if (numSamples > scratch.getNumSamples())
+        scratch.setSize (Studio::Scratch::numChannels, numSamples, false, false, true);
+    scratch.clear();
+}
+
+// Every unit's parameters, read once for the block.
+void StudioProcessor::readSettings()
+{
+    updateSynthSettings();
+    updateRhythmSettings();
+    updateTapeSettings();
+}
+
+// A program change lets go of every note.
+void StudioProcessor::takeProgramChange()
+{
+    if (programChanged.exchange (false))
+    {
+        synth.releaseAll();
+        noteMap.fill (-1);
+    }
+}
+
+void StudioProcessor::markStage (Studio::Stage stage)
+{
+    if (stageClock != nullptr)
+        stageClock->stageDone (stage);
+}
+
+void StudioProcessor::pushTapeCommand (int command) { Studio::pushCommand (tapeFifo, tapeCommands, command); }
+
+void StudioProcessor::pushRhythmCommand (int command) { Studio::pushCommand (rhythmFifo, rhythmCommands, command); }
+
+double StudioProcessor::getTailLengthSeconds() const { return 4.0; }
+bool StudioProcessor::acceptsMidi() const { return true; }
+bool StudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* StudioProcessor::createEditor() { return new StudioEditor (*this); }
+bool StudioProcessor::hasEditor() const { return true; }
+
+bool StudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+// The processor is created by the stand-alone wrapper through this factory.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new StudioProcessor(); }

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+#include "processor/CommandRing.h"
+#include "processor/Params.h"
+#include "synth/ClassicSynth.h"
+#include "synth/SynthLevel.h"
+#include "rhythm/RhythmBox.h"
+#include "effects/ChorusPhaser.h"
+#include "effects/SpringReverb.h"
+#include "tape/TapeDeck.h"
+#include "tape/TapeStrip.h"
+
+namespace Studio
+{
+// The processor's working channels of one block.
+namespace Scratch
+{
+    enum : int
+    {
+        synth = 0,         // synthesizer, mono
+        chorusLeft = 1,    // synthesizer after the chorus/phaser
+        chorusRight = 2,
+        drumsLeft = 3,
+        drumsRight = 4,
+        playback = 5,      // tape playback of tracks 1 to 4: 5..8
+        recordSource = 9,  // record source of tracks 1 to 4: 9..12
+        bounce = 13,       // post-fader bounce signal of tracks 1 to 4: 13..16
+        send = 17,         // reverb send bus
+        numChannels = 18
+    };
+}
+
+// The stages of one block, in their order, for the benchmark's per-stage clock.
+enum class Stage : int { Input, Synth, Chorus, Rhythm, TapeMix, Reverb, Master, count };
+
+// Told when each stage of a block has finished; only the benchmark sets one.
+struct StageClock
+{
+    virtual ~StageClock() = default;
+    virtual void stageDone (Stage stage) = 0;
+};
+} // namespace Studio
+
+// The one audio processor: owns every engine unit and runs them in a fixed order each block.
+//
+// What the desk may use is public, grouped below by thread: the message thread reads the published
+// atomics and the raw parameter values, calls the command rings, the sheet texts and the tape files,
+// and changes parameters through the parameter tree. It never touches a unit's working state: that
+// is private, and the tests reach it through StudioProcessorProbe and TapeDeckProbe.
+class StudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numTracks = Studio::TapeDeck::numTracks;
+
+    StudioProcessor();
+    ~StudioProcessor() override;
+
+    // ---- The framework's processor interface ---------------------------------------------------
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    // Programs are the factory presets (Programs.cpp); setting one also sets the synthesizer's
+    // parameters, so it belongs to the message thread.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    // Saved state (State.cpp).
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // ---- Message thread: parameters and notes --------------------------------------------------
+    // Every control of the desk is a parameter here; the desk binds to them by ID, and reads their
+    // raw values in its tick.
+    juce::AudioProcessorValueTreeState parameters;
+    // The on-screen keyboard's notes; the audio thread merges them into each block.
+    juce::MidiKeyboardState keyboardState;
+    // The synthesizer's raw values by Studio::Q580Row: the panel and the program display read them.
+    std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
+
+    // ---- Message thread: commands to the audio thread ------------------------------------------
+    // Queues a Studio::TapeCommand or Studio::RhythmCommand code; a full ring drops it.
+    void pushTapeCommand (int command);
+    void pushRhythmCommand (int command);
+
+    // The rings behind them: the audio thread drains each once per block.
+    Studio::CommandSlots tapeCommands {};
+    juce::AbstractFifo tapeFifo { Studio::commandRingSize };
+    Studio::CommandSlots rhythmCommands {};
+    juce::AbstractFifo rhythmFifo { Studio::commandRingSize };
+
+    // ---- Message thread: sheet texts (State.cpp) -----------------------------------------------
+    // Properties of the parameter tree's state, so they travel with it. The setters trim the text
+    // and keep at most 24 characters.
+    static inline const juce::String defaultSheetTitle { "Demo 1" }; // what an empty or unset title reads
+    juce::String sheetTitle() const;
+    void setSheetTitle (const juce::String& text);
+    juce::String trackName (int track) const;
+    void setTrackName (int track, const juce::String& text);
+
+    // ---- Message thread: tape files (TapeFiles.cpp) --------------------------------------------
+    // Each holds the tape lock for its whole run and stops the tape first.
+    bool saveTape (const juce::File& file);
+    bool loadTape (const juce::File& file);
+    void newTape();
+
+    // ---- Published by the audio thread, read by the desk ---------------------------------------
+    // The units whose published values the desk reads: the tape deck's atomics (position, counter,
+    // transport, pause, recorded length) and its `lock` for the file operations, the rhythm box's
+    // displayStep, and the reverb's kick, which the desk also writes.
+    Studio::TapeDeck tapeDeck;
+    Studio::RhythmBox rhythmBox;
+    Studio::SpringReverb springReverb;
+    // Per track the VU level of the signal entering its strip, stored every block.
+    std::array<std::atomic<float>, numTracks> meterLevels {};
+
+    // ---- Audio thread ---------------------------------------------------------------------------
+    // The working channels of the current block (Studio::Scratch), for the tests to look into.
+    juce::AudioBuffer<float> scratch;
+    // The tape section of a block, from the tape lock's try to its release (TapeStage.cpp).
+    void mixTape (int numSamples, float* left, float* right, float* send);
+
+    // ---- The benchmark --------------------------------------------------------------------------
+    // Told as each stage of a block finishes; null (the default) for none.
+    void setStageClock (Studio::StageClock* clock) noexcept { stageClock = clock; }
+
+private:
+    // The tests' window on the working state below.
+    friend struct StudioProcessorProbe;
+
+    // Block stages, in their order; each lives beside its unit (SynthStage.cpp, RhythmStage.cpp,
+    // EffectsStage.cpp, TapeStage.cpp).
+    void startBlock (int numSamples);
+    void readSettings();
+    void updateSynthSettings();
+    void updateRhythmSettings();
+    void updateTapeSettings();
+    void takeProgramChange();
+    void applyRhythmCommands();
+    void renderSynth (juce::MidiBuffer& midi, int numSamples);
+    void runChorus (int numSamples);
+    void runRhythmBox (int numSamples);
+    void runReverb (int numSamples, float* left, float* right);
+    void applyMaster (float* left, float* right, int numSamples);
+    void markStage (Studio::Stage stage);
+
+    // The steps of mixTape.
+    struct Arming;
+    Arming armedTracks() const;
+    void applyTapeCommands();
+    void playTape (int numSamples);
+    Studio::StripCoefficients stripCoefficients() const;
+    void runStrips (int numSamples, unsigned mask, const Studio::StripCoefficients& k, float* left, float* right,
+                    float* send);
+    void recordSource (int track, unsigned mask, int numSamples);
+    void recordTape (int numSamples, unsigned mask);
+    // c: the smoothing of the live gains, the strips' gain smoothing.
+    void runLiveMonitor (int numSamples, const Arming& arming, float c, float* left, float* right, float* send);
+    float tapeValue (int param) const noexcept;
+
+    void prepareSynthLevel();
+    void prepareMix();
+
+    std::array<std::atomic<float>*, Studio::RhythmParam::count> rhythmRaw {};
+    std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
+    std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
+    std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
+
+    // Programs: written by the message thread, taken by the audio thread at its next block.
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<float> presetTrim { 1.0f };
+    std::atomic<bool> programChanged { false };
+
+    // Synthesizer.
+    Q580::ClassicSynth synth;
+    Q580::ClassicSettings synthSettings;
+    Studio::SynthLevel synthLevel;
+    std::array<int, 128> noteMap {};  // per key the note it started, -1 for none
+    float pitchWheel = 0.0f;
+
+    // Rhythm box and chorus.
+    Studio::RhythmSettings rhythmSettings;
+    Studio::ChorusPhaser chorus;
+
+    // Tape mix and master.
+    Studio::TapeSettings tapeSettings;
+    std::array<Studio::TapeStrip, numTracks> tapeStrips;
+    float liveSynthGain = 0.0f;
+    float liveDrumGain = 0.0f;
+    float outputDc[4] = {};
+    float limiterGain = 1.0f;
+    float limiterRelease = 0.0f;
+
+    double sampleRate = 48000.0;
+    Studio::StageClock* stageClock = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioProcessor)
+};

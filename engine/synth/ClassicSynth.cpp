@@ -1,0 +1,382 @@
+#include "synth/ClassicSynth.h"
+#include "dsp/DspMath.h"
+#include "dsp/Smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Q580
+{
+namespace
+{
+constexpr float pi = 3.14159265358979f;
+
+// Both envelopes share one stage machine; only their times differ.
+struct EnvelopeRefs
+{
+    int& stage;
+    float& level;
+    float& attackStep;
+    float& decayCoeff;
+    float& releaseCoeff;
+    float& sustain;
+
+    void setTimes (float sr, float attackTime, float decayTime, float sustainLevel, float releaseTime)
+    {
+        attackStep = 1.0f / std::max (attackTime * sr, 1.0f);
+        decayCoeff = Studio::decayFactor (std::max (decayTime, 0.0005f), sr);
+        releaseCoeff = Studio::decayFactor (std::max (releaseTime, 0.0005f), sr);
+        sustain = std::clamp (sustainLevel, 0.0f, 1.0f);
+    }
+
+    void step()
+    {
+        switch (stage)
+        {
+            case Attack:
+                level += attackStep;
+                if (level >= 1.0f)
+                {
+                    level = 1.0f;
+                    stage = Decay;
+                }
+                break;
+            case Decay:
+                level = (level - sustain) * decayCoeff + sustain;
+                if (std::abs (level - sustain) < 0.0005f)
+                {
+                    level = sustain;
+                    stage = sustain > 0.0f ? Sustain : Idle;
+                }
+                break;
+            case Sustain:
+                level = sustain;
+                break;
+            case Release:
+                level *= releaseCoeff;
+                if (level < 0.0002f)
+                {
+                    level = 0.0f;
+                    stage = Idle;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+};
+
+void toRelease (int& stage)
+{
+    if (stage != Idle)
+        stage = Release;
+}
+
+void removeNote (std::vector<int>& notes, int note)
+{
+    notes.erase (std::remove (notes.begin(), notes.end(), note), notes.end());
+}
+
+float knobTime (float knob)
+{
+    const float k = std::max (knob, 0.0f);
+    return k * k * k / 200.0f + 0.002f;
+}
+
+float cutoffG (float hz, float sr)
+{
+    const float fc = hz < 8.0f ? 8.0f : std::min (0.45f * sr, hz);
+    return std::tan (pi * fc / sr);
+}
+
+void setStage (FilterStage& f, float g, float k)
+{
+    f.g = g;
+    f.k = k;
+    f.a1 = 1.0f / ((k + g) * g + 1.0f);
+    f.a2 = g * f.a1;
+    f.a3 = g * f.a2;
+}
+
+// Returns the stage's low-pass output, or its high-pass output when high is set.
+float runStage (FilterStage& f, float x, bool high)
+{
+    const float d = x - f.ic2eq;
+    const float band = f.a1 * f.ic1eq + f.a2 * d;
+    const float low = f.ic2eq + f.a2 * f.ic1eq + f.a3 * d;
+    f.ic1eq = 2.0f * band - f.ic1eq;
+    f.ic2eq = 2.0f * low - f.ic2eq;
+    return high ? x - f.k * band - low : low;
+}
+
+float saturate (float x) { return 2.0f * Studio::fastTanh (x * 0.5f); }
+
+// Per-sample phase increment of a pitch in octaves; kept below 0.45 so the oscillators never alias
+// past the band edge.
+double increment (double w, double sampleRate)
+{
+    const double inc = 440.0 * std::exp2 (w - 5.0) / sampleRate;
+    return std::clamp (inc, 0.0, 0.45);
+}
+
+double advance (double phase, double inc)
+{
+    phase += inc;
+    return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+double sawtooth (double p, double inc) { return (2.0 * p - 1.0) - polyBlep (p, inc); }
+} // namespace
+
+double polyBlep (double t, double dt)
+{
+    if (t < dt)
+    {
+        const double x = t / dt;
+        return 2.0 * x - x * x - 1.0;
+    }
+    if (t > 1.0 - dt)
+    {
+        const double x = (t - 1.0) / dt;
+        return x * x + 2.0 * x + 1.0;
+    }
+    return 0.0;
+}
+
+void ClassicSynth::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    // Notes are 0..127 and each is held at most once, so 128 entries never need to grow.
+    if (heldNotes.capacity() < 128)
+        heldNotes.reserve (128);
+    reset();
+    osc2Phase = oscPhase = vibPhase = 0.0;
+    pitch = targetPitch = 5.0f;
+}
+
+void ClassicSynth::reset()
+{
+    heldNotes.clear();
+    gate = false;
+    envStage = env2Stage = Idle;
+    envLevel = env2Level = 0.0f;
+    for (auto& f : filters)
+        f.ic1eq = f.ic2eq = 0.0f;
+}
+
+void ClassicSynth::releaseAll()
+{
+    heldNotes.clear();
+    gate = false;
+    toRelease (envStage);
+    toRelease (env2Stage);
+}
+
+void ClassicSynth::noteOn (int note, const ClassicSettings& s)
+{
+    note = std::clamp (note, 0, 127);
+    removeNote (heldNotes, note);
+    heldNotes.push_back (note);
+    startNote (note, s);
+}
+
+void ClassicSynth::noteOff (int note, const ClassicSettings& s)
+{
+    const bool wasSounding = ! heldNotes.empty() && heldNotes.back() == note;
+    removeNote (heldNotes, note);
+    if (! wasSounding)
+        return;
+
+    if (heldNotes.empty())
+    {
+        gate = false;
+        toRelease (envStage);
+        toRelease (env2Stage);
+    }
+    else
+    {
+        startNote (heldNotes.back(), s);
+    }
+}
+
+void ClassicSynth::startNote (int note, const ClassicSettings& s)
+{
+    const bool wasIdle = envStage == Idle;
+    // A voice at rest starts from clean filters, so no old ringing leaks into the new note.
+    if (wasIdle)
+        for (auto& f : filters)
+            f.ic1eq = f.ic2eq = 0.0f;
+
+    targetPitch = (float) (note - 69) / 12.0f + 5.0f;
+    if (! s.porta || wasIdle)
+        pitch = targetPitch;
+
+    // Levels are kept, so a retrigger rises from where the envelopes are.
+    gate = true;
+    envStage = Attack;
+    env2Stage = Attack;
+
+    repeatPhase = 0.0;
+    bendPhase = 0.0;
+    repeatTick = 0;
+    bendStep = 0;
+    noteTime = 0.0f;
+}
+
+void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
+{
+    if (envStage == Idle)
+        return;
+
+    static const float steps[] = { -4.02f, -3.24f, -2.4f, -1.62f, -0.83f, 0.0f };
+
+    const float sr = (float) sampleRate;
+    const float dt = (float) (1.0 / sampleRate);
+
+    const float glideTime = s.portaTime * s.portaTime * 0.01f;
+    const float portaCoeff = (s.porta && glideTime > 0.0f) ? Studio::decayFactor (glideTime, sr) : 0.0f;
+    const float vibDelayTime = std::max (s.vibDelay, 0.0f) * 0.1f;
+
+    const bool sine = s.mode <= Sine;
+    const bool pulse = s.mode == Square;
+    float level2 = 0.0f, offset2 = 0.0f;
+    if (s.mode == SawDetune)
+    {
+        level2 = 0.25f;
+        offset2 = 0.025f;
+    }
+    else if (s.mode >= SawFifth)
+    {
+        level2 = 0.5f;
+        offset2 = 0.59f;
+    }
+    const double width = std::clamp ((double) (s.pulseOffset / 20.0f + 0.5f), 0.02, 0.98);
+
+    EnvelopeRefs env { envStage, envLevel, envAttackStep, envDecayCoeff, envReleaseCoeff, envSustain };
+    EnvelopeRefs env2 { env2Stage, env2Level, env2AttackStep, env2DecayCoeff, env2ReleaseCoeff, env2Sustain };
+    const float attackTime = knobTime (s.attack);
+    const float decayTime = knobTime (s.decay);
+    // With the sustain tab on the Decay slider sets the release; with it off the note decays while held.
+    if (s.sustain >= 4.5f)
+        env.setTimes (sr, attackTime, 0.002f, s.sustain * 0.1f, decayTime);
+    else
+        env.setTimes (sr, attackTime, decayTime, 0.0f, 0.002f);
+    env2.setTimes (sr, 0.002f, decayTime, 0.0f, 0.322f);
+
+    const float expand = std::max (s.expand, 0.0f);
+    const float k = 1.0f / (0.9f * std::sqrt (std::max (1.0f, (expand * expand * 0.4f + 0.5f) / 0.9f)));
+
+    const float knee = 7.2f;
+    const float kneeDepth = 8.0f - knee;
+    const double vibScale = 5.0 * (double) (s.vibrato * 0.1f) * (double) (s.vibDepth * 0.1f);
+    const float bendScale = 0.5f * 0.3f * (s.bend * 0.1f);
+    const double vibStep = (double) s.vibSpeed / sampleRate;
+    const double bendClock = 55.0 / sampleRate;
+    const double repeatStep = (double) s.repeatRate / sampleRate;
+
+    for (int i = 0; i < n; ++i)
+    {
+        env.step();
+        const float e1 = envLevel;
+        const float u = (s.repeat * 0.1f) * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
+
+        // The cutoffs follow the envelope closely enough when updated every 16 samples.
+        if (coeffCountdown >= 2)
+        {
+            --coeffCountdown;
+        }
+        else
+        {
+            const float sweep = (u * 0.2f + s.bright) * (9.0f * e1) * 0.1f;
+            float wHigh = s.upper + sweep;
+            if (wHigh > knee)
+                wHigh = knee + kneeDepth * std::tanh ((wHigh - knee) / kneeDepth);
+            const float lowHz = 440.0f * std::exp2 (s.lower - 0.5f * s.upper + sweep - 5.0f);
+            const float highHz = 440.0f * std::exp2 (wHigh - 5.0f);
+            const float gLow = cutoffG (lowHz, sr);
+            const float gHigh = cutoffG (highHz, sr);
+            setStage (filters[0], gLow, k);
+            setStage (filters[1], gLow, k);
+            setStage (filters[2], gHigh, k);
+            setStage (filters[3], gHigh, k);
+            coeffCountdown = 16;
+        }
+
+        pitch = (pitch - targetPitch) * portaCoeff + targetPitch;
+
+        noteTime += dt;
+        const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
+        const double v = Studio::sineTurns (vibPhase);
+        vibPhase += vibStep;
+        if (vibPhase >= 1.0 || vibPhase < 0.0)
+            vibPhase -= std::floor (vibPhase);
+        const double vib = v * vibScale * vibGate;
+
+        float b = 0.0f;
+        if (bendStep <= 4)
+        {
+            b = steps[bendStep] * bendScale;
+            bendPhase += bendClock;
+            if (bendPhase >= 1.0)
+            {
+                bendPhase -= 1.0;
+                ++bendStep;
+            }
+        }
+
+        const double w = (double) pitch + (double) s.octaveShift + vib + (double) b + (double) s.pitchWheel;
+        const double inc = increment (w, sampleRate);
+
+        const double p = oscPhase;
+        double o;
+        if (sine)
+        {
+            o = Studio::sineTurns (p);
+        }
+        else if (pulse)
+        {
+            double q = p + 1.0 - width;
+            if (q >= 1.0) // width is within 0.02..0.98, so q < 2
+                q -= 1.0;
+            o = (p < width ? 1.0 : -1.0) + polyBlep (p, inc) - polyBlep (q, inc);
+        }
+        else
+        {
+            o = sawtooth (p, inc);
+        }
+        oscPhase = advance (p, inc);
+        o *= 5.0;
+
+        if (level2 > 0.0f)
+        {
+            const double inc2 = increment (w + (double) offset2, sampleRate);
+            o += 5.0 * (double) level2 * sawtooth (osc2Phase, inc2);
+            osc2Phase = advance (osc2Phase, inc2);
+        }
+
+        float y = 0.9f * (float) o;
+        y = saturate (runStage (filters[0], y, false));
+        y = saturate (runStage (filters[1], y, false));
+        y = saturate (runStage (filters[2], y, true));
+        y = runStage (filters[3], y, true);
+
+        // The repeat clock: ten ticks a cycle, re-attacking at the wrap while a key is held and
+        // releasing at the half.
+        repeatPhase += repeatStep;
+        if (repeatPhase >= 1.0)
+        {
+            repeatPhase -= 1.0;
+            const int old = repeatTick;
+            repeatTick = (old + 1) % 10;
+            if (gate && old >= 5 && repeatTick < 5)
+                env2Stage = Attack;
+            else if (old < 5 && repeatTick >= 5 && env2Stage != Idle)
+                env2Stage = Release;
+        }
+        env2.step();
+
+        out[i] += saturate (y) * (9.0f * e1 + u) * 0.1f;
+    }
+}
+} // namespace Q580

@@ -1,0 +1,111 @@
+#include "processor/StudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Nearest integer, halves to the even neighbour (the default rounding mode), as the panel texts round.
+int roundEven (float x) { return (int) std::nearbyint ((double) x); }
+
+// Pieces are short so the voice's per-call constants and the events' timing stay close together.
+constexpr int pieceLength = 32;
+} // namespace
+
+void StudioProcessor::updateSynthSettings()
+{
+    namespace row = Studio::Q580Row;
+    const auto v = [this] (int i) { return Studio::rawValue (q580Raw, i); };
+    auto& s = synthSettings;
+    s.upper = v (row::upper);
+    s.lower = v (row::lower);
+    s.attack = v (row::attack);
+    s.decay = v (row::decay);
+    // The Scale range 1.2..9.6 gives positions 1..5, that is -2..+2 octaves.
+    s.octaveShift = (float) (juce::jlimit (0, 5, roundEven (v (row::scale) / 10.0f * 5.0f)) - 3);
+    s.mode = juce::jlimit (0, 4, roundEven (v (row::mode) / 10.0f * 4.0f));
+    s.pulseOffset = v (row::squarePulse) >= 0.5f ? -5.0f : 0.0f;
+    s.expand = v (row::expand);
+    s.bright = v (row::bright);
+    s.sustain = v (row::sustain);
+    s.bend = v (row::bend);
+    s.repeat = v (row::repeat);
+    s.vibrato = v (row::vibrato);
+    s.vibDelay = v (row::vibDelay);
+    const float porta = v (row::porta);
+    s.porta = std::abs (porta) > std::abs (porta - 10.0f);
+    s.repeatRate = 440.0f * std::exp2 (v (row::repeatRate) - 5.0f);
+    s.vibSpeed = 1000.0f * v (row::vibSpeed);
+    s.vibDepth = v (row::vibDepth);
+    s.portaTime = v (row::portaTime);
+    s.pitchWheel = pitchWheel;
+}
+
+void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
+{
+    // Classified from the raw bytes: building a juce::MidiMessage could allocate for long messages.
+    const auto handle = [this] (const juce::MidiMessageMetadata& event) {
+        if (event.numBytes < 3)
+            return;
+        const auto* d = event.data;
+        const int status = d[0] & 0xf0;
+        const int key = d[1] & 0x7f;
+
+        if (status == 0x90 && d[2] > 0)
+        {
+            // The same key struck again (say from two keyboards, or after an octave change) first
+            // lets go of the note it started, so that note cannot linger among the held ones.
+            if (noteMap[(size_t) key] >= 0)
+                synth.noteOff (noteMap[(size_t) key], synthSettings);
+            const int octave = roundEven (Studio::rawValue (q580Raw, Studio::Q580Row::octave));
+            const int note = juce::jlimit (0, 127, key + 12 * octave);
+            noteMap[(size_t) key] = note;
+            synth.noteOn (note, synthSettings);
+        }
+        else if (status == 0x80 || status == 0x90)
+        {
+            // Releases the note this key started, whatever the keyboard octave is now.
+            const int note = noteMap[(size_t) key];
+            noteMap[(size_t) key] = -1;
+            if (note >= 0)
+                synth.noteOff (note, synthSettings);
+        }
+        else if (status == 0xb0 && (d[1] == 120 || d[1] == 123))
+        {
+            synth.reset();
+            noteMap.fill (-1);
+        }
+        else if (status == 0xe0)
+        {
+            const int value = (d[1] & 0x7f) + 128 * (d[2] & 0x7f);
+            pitchWheel = (float) (value - 8192) / 8192.0f;
+            synthSettings.pitchWheel = pitchWheel;
+        }
+    };
+
+    float* out = scratch.getWritePointer (Studio::Scratch::synth);
+    auto event = midi.cbegin();
+    const auto last = midi.cend();
+
+    // Each event acts from the start of the piece that holds it.
+    for (int pos = 0; pos < numSamples; pos += pieceLength)
+    {
+        const int len = std::min (pieceLength, numSamples - pos);
+        for (; event != last && (*event).samplePosition < pos + len; ++event)
+            handle (*event);
+        synth.render (out + pos, len, synthSettings);
+    }
+
+    // Events of an empty block, or placed past the block's end, still count (a lost note-off would
+    // hang a note); they act from the next block on.
+    for (; event != last; ++event)
+        handle (*event);
+    midi.clear();
+
+    float trim = presetTrim.load();
+    if (! std::isfinite (trim))
+        trim = 1.0f;
+    juce::FloatVectorOperations::multiply (out, 0.17f * trim, numSamples);
+    synthLevel.process (out, numSamples);
+}
+
+void StudioProcessor::prepareSynthLevel() { synthLevel.prepare (sampleRate); }

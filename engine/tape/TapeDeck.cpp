@@ -1,0 +1,710 @@
+#include "tape/TapeDeck.h"
+#include "dsp/Biquad.h"
+#include "dsp/DspMath.h"
+#include "dsp/Smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define STUDIO_TAPE_SSE 1
+#else
+ #define STUDIO_TAPE_SSE 0
+#endif
+
+namespace Studio
+{
+namespace
+{
+enum : int
+{
+    stopped = (int) TransportState::Stopped,
+    playing = (int) TransportState::Playing,
+    recording = (int) TransportState::Recording,
+    fastForwarding = (int) TransportState::FastForwarding,
+    rewinding = (int) TransportState::Rewinding
+};
+
+constexpr int numTracks = TapeDeck::numTracks;
+constexpr float sampleScale = TapeDeck::sampleScale;
+
+// A setting limited to lo..hi; one that is not a number counts as 0.
+double limited (float value, double lo, double hi) noexcept
+{
+    return std::isnan (value) ? 0.0 : juce::jlimit (lo, hi, (double) value);
+}
+
+// sin (2 pi phase) of an oscillator advancing by `step` cycles per sample, kept by rotation.
+struct Rotor
+{
+    Rotor (double phase, double step)
+        : sine (std::sin (twoPi * phase)), cosine (std::cos (twoPi * phase)),
+          stepSine (std::sin (twoPi * step)), stepCosine (std::cos (twoPi * step)) {}
+
+    void advance() noexcept
+    {
+        const double s = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = s;
+    }
+
+    double sine, cosine, stepSine, stepCosine;
+};
+
+// The 40 ms tape cell (960 tape samples) at a position.
+uint64_t cellAt (double position) noexcept
+{
+    return (uint64_t) std::floor (std::max (0.0, position) / 960.0);
+}
+
+// Dropout level of the 40 ms tape cell under the head: the same stretch of tape always drops out
+// the same way.
+float dropoutLevel (uint64_t cell, float probability) noexcept
+{
+    uint64_t h = cell * 2654435761ull + 17ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    const auto u = (float) (h & 0xFFFFu);
+    if (probability > u / 65536.0f)
+        return (float) ((h >> 16) & 0xFFFFu) * 0.5f / 65536.0f + 0.25f;
+    return 1.0f;
+}
+
+// The dropout level of the cell under the heads. The cell changes only every 960 tape samples:
+// while the position stays clear of the cell's edges (by far more than the rounding of the
+// division) it is the same cell, and the level need not be looked up again.
+struct DropoutCell
+{
+    DropoutCell (double position, float dropoutChance)
+        : chance (dropoutChance), cell (cellAt (position)), level (dropoutLevel (cell, chance))
+    {
+        setBounds();
+    }
+
+    // Once the position has left the current cell, the level of the cell now under the heads.
+    forcedinline void follow (double position) noexcept
+    {
+        if (position >= low && position < high)
+            return;
+        const auto now = cellAt (position);
+        if (now != cell)
+        {
+            cell = now;
+            level = dropoutLevel (cell, chance);
+        }
+        setBounds();
+    }
+
+    void setBounds() noexcept
+    {
+        // Positions before the start count as the first cell.
+        low = cell == 0 ? -std::numeric_limits<double>::infinity() : (double) cell * 960.0 + 0.01;
+        high = (double) (cell + 1) * 960.0 - 0.01;
+    }
+
+    float chance;
+    uint64_t cell;
+    float level;
+    double low = 0.0, high = -1.0;
+};
+
+// Four-point Catmull-Rom through a b c d at t (0..1 between b and c), on one track's samples or on
+// all four tracks side by side.
+template <typename V>
+V catmullRom (V a, V b, V c, V d, V t) noexcept
+{
+    const V half (0.5f), oneHalf (1.5f), twoHalf (2.5f), two (2.0f);
+    return (((half * (d - a) + oneHalf * (b - c)) * t + (a - twoHalf * b + two * c - half * d)) * t + half * (c - a)) * t + b;
+}
+
+// The read at sample n + t of one track; samples outside the track (or of a missing track) are silence.
+float readTrack (const int16_t* x, int64_t n, float t) noexcept
+{
+    const auto at = [x] (int64_t j) {
+        return (x != nullptr && j >= 0 && j < TapeDeck::trackLength) ? x[j] * sampleScale : 0.0f;
+    };
+    if (x != nullptr && n >= 1 && n + 2 < TapeDeck::trackLength)
+        return catmullRom (x[n - 1] * sampleScale, x[n] * sampleScale, x[n + 1] * sampleScale, x[n + 2] * sampleScale, t);
+    return catmullRom (at (n - 1), at (n), at (n + 1), at (n + 2), t);
+}
+
+// The head-wear filter of one track: its low-pass section twice over, the states held across the
+// four tracks ([state][track]) so that the same step can run on all four at once.
+float wearFilter (const float* c, float (&wear)[4][4], int k, float x) noexcept
+{
+    return runCascade (c, wear[0][k], wear[1][k], wear[2][k], wear[3][k], x);
+}
+
+#if STUDIO_TAPE_SSE
+// The four tracks side by side, one per lane, with the arithmetic the reads and the filters use:
+// the same operations in the same order as on one track.
+struct Lanes
+{
+    Lanes (__m128 lanes) : v (lanes) {}
+    explicit Lanes (float x) : v (_mm_set1_ps (x)) {}
+    __m128 v;
+};
+
+inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm_add_ps (a.v, b.v); }
+inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a.v, b.v); }
+inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a.v, b.v); }
+
+// The four points around sample n of each track, as four lanes of tracks: a, b, c, d.
+void gatherPoints (const int16_t* const* track, int64_t n, __m128 (&point)[4]) noexcept
+{
+    const __m128 scale = _mm_set1_ps (sampleScale);
+    for (int k = 0; k < numTracks; ++k)
+    {
+        const __m128i raw = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (track[k] + n - 1));
+        point[k] = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
+    }
+    _MM_TRANSPOSE4_PS (point[0], point[1], point[2], point[3]);
+}
+#endif
+
+// floor for tape positions, without the library call.
+int64_t floorToInt (double x) noexcept
+{
+    const auto i = (int64_t) x;
+    return (double) i > x ? i - 1 : i;
+}
+} // namespace
+
+// One block's constants, and the working copies of the motion's and the hiss's memories its chunks share.
+struct TapeDeck::BlockPlan
+{
+    forcedinline BlockPlan (const TapeDeck& deck, const TapeSettings& settings)
+        : playSpeed (deck.tapeStep * (1.0 + 0.1 * limited (settings.pitch, -1.0, 1.0))),
+          wowAmount (0.008 * limited (settings.wow, 0.0, 1.0)),
+          flutterAmount (0.003 * limited (settings.flutter, 0.0, 1.0)),
+          hissScale (hissGain (settings) * 1.7f),
+          crosstalk (settings.crosstalk >= 0.0f ? 0.002f + 0.03f * std::pow (std::min (settings.crosstalk, 1.0f), 1.5f)
+                                                : 0.002f),
+          cSlow (easing (0.3, deck.hostRate)),
+          cFast (easing (0.04, deck.hostRate)),
+          cContact (easing (0.005, deck.hostRate)),
+          cDropout (easing (0.002, deck.hostRate)),
+          cFlutter (easing (1.0 / (twoPi * 20.0), deck.hostRate)),
+          cHiss (easing (1.0 / (twoPi * 800.0), deck.hostRate)),
+          wowStepA (0.55 / deck.hostRate),
+          wowStepB (0.83 / deck.hostRate),
+          flutterStep (7.3 / deck.hostRate),
+          wowDepthStep (1.0 / (2.0 * deck.hostRate)),
+          // Commands arrive only between blocks and within a block the tape can only stop, so a
+          // block that does not begin playing or recording never hears the wobble.
+          wobbleHeard ((wowAmount > 0.0 || flutterAmount > 0.0) && (deck.transport == playing || deck.transport == recording)),
+          // The three oscillators' sines are rotated sample by sample from their exact values at the
+          // start of the block rather than recomputed: the same wobble to rounding, at a fraction of
+          // the cost. A block that does not hear the wobble need not rotate it.
+          wowA (wobbleHeard ? deck.wowPhaseA : 0.0, wowStepA),
+          wowB (wobbleHeard ? deck.wowPhaseB : 0.0, wowStepB),
+          flutterSine (wobbleHeard ? deck.flutterPhase : 0.0, flutterStep),
+          dropout (deck.position, 0.05f * settings.dropouts * settings.dropouts)
+    {
+        std::copy (std::begin (deck.hissState), std::end (deck.hissState), hissMemory);
+    }
+
+    // Hiss level from the setting, 15 dB lower with noise reduction.
+    static float hissGain (const TapeSettings& settings) noexcept
+    {
+        if (! (settings.hiss > 0.0f))
+            return 0.0f;
+        const float level = 30.0f * std::min (settings.hiss, 1.0f) - 72.0f - (settings.noiseReduction ? 15.0f : 0.0f);
+        return level > -100.0f ? std::pow (10.0f, level / 20.0f) : 0.0f;
+    }
+
+    const double playSpeed, wowAmount, flutterAmount;
+    const float hissScale, crosstalk;
+    const float cSlow, cFast, cContact, cDropout, cFlutter, cHiss;
+    const double wowStepA, wowStepB, flutterStep, wowDepthStep;
+    const bool wobbleHeard;
+    Rotor wowA, wowB, flutterSine;
+    DropoutCell dropout;
+    float hissMemory[numTracks] {};
+};
+
+// What the read phase works with: the tracks, and a working copy of the head-wear filter.
+struct TapeDeck::Heads
+{
+    explicit Heads (const TapeDeck& deck)
+    {
+        for (int k = 0; k < numTracks; ++k)
+        {
+            track[k] = deck.tracks[(size_t) k].get();
+            allTracks = allTracks && track[k] != nullptr;
+            for (int j = 0; j < 4; ++j)
+                wear[j][k] = deck.wearFilterState[k][j];
+        }
+        std::copy (std::begin (deck.wearCoeffs), std::end (deck.wearCoeffs), wearCoeffs);
+    }
+
+    const int16_t* track[numTracks] {};
+    bool allTracks = true;
+    float wearCoeffs[5] {};
+    float wear[4][4] {};  // [state][track], so that a step runs on the four tracks at once
+};
+
+// Up to `capacity` samples of a block on their way through the three phases: the motion, the gate
+// and the noise of every sample (a serial recurrence), then the four tracks' reads and filters,
+// then the mix.
+struct TapeDeck::Chunk
+{
+    static constexpr int capacity = 64;
+
+    int start = 0, length = 0;
+    bool moved = false;  // the position changed within the chunk
+    int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
+    int64_t index[capacity];
+    float fraction[capacity], gate[capacity], hiss[capacity][numTracks], worn[capacity][numTracks];
+};
+
+TapeDeck::TapeDeck()
+{
+    blank();
+}
+
+void TapeDeck::blank()
+{
+    // The tracks are zeroed in place: the audio thread may read them as soon as the lock is free
+    // again, so a track must never be left without memory. Only a missing track is allocated
+    // (fresh memory from calloc is already zero).
+    for (auto& track : tracks)
+    {
+        if (track == nullptr)
+            track.calloc ((size_t) trackLength);
+        else
+            std::memset (track.get(), 0, sizeof (int16_t) * (size_t) trackLength);
+    }
+    recordedLength.exchange (0);
+}
+
+void TapeDeck::insertBlankTape()
+{
+    stop();
+    blank();
+    speed = 0.0;
+    recordHead = 0.0;
+    position = 0.0;
+    counterZero = 0.0;
+    positionSeconds.exchange (0.0);
+    counterSeconds.exchange (0.0);
+}
+
+void TapeDeck::enter (int state) noexcept
+{
+    transport = state;
+    paused = false;
+    locating = false;
+}
+
+void TapeDeck::stop() noexcept { enter (stopped); }
+
+void TapeDeck::prepare (double newHostRate, int blockSize)
+{
+    hostRate = newHostRate > 0.0 ? newHostRate : 48000.0;
+    tapeStep = tapeRate / hostRate;
+    const auto size = (size_t) std::max (blockSize, 512);
+    blockPositions.assign (size, 0.0);
+    blockSpeeds.assign (size, 0.0);
+    designLowPass (10000.0, hostRate, recordCoeffs);
+    lastWear = -1.0f;
+    speed = 0.0;
+    std::fill (std::begin (recordGain), std::end (recordGain), 0.0f);
+    std::fill (std::begin (lastWritten), std::end (lastWritten), 0.0f);
+    std::fill (std::begin (hissState), std::end (hissState), 0.0f);
+    for (int k = 0; k < numTracks; ++k)
+        for (int j = 0; j < 4; ++j)
+            recordFilterState[k][j] = wearFilterState[k][j] = 0.0f;
+    headContact = 0.0f;
+    dropoutGain = 1.0f;
+}
+
+void TapeDeck::handleCommand (int command) noexcept
+{
+    switch (command)
+    {
+        case TapeCommand::Play:        enter (playing); break;
+        case TapeCommand::Record:      enter (recording); break;
+        case TapeCommand::Stop:        enter (stopped); break;
+        case TapeCommand::FastForward: enter (fastForwarding); break;
+        case TapeCommand::Rewind:      enter (rewinding); break;
+        case TapeCommand::Pause:
+            if (transport == playing || transport == recording)
+                paused = ! paused;
+            break;
+        case TapeCommand::ReturnToZero:
+            if (std::abs (position - counterZero) < 1.0)
+            {
+                enter (stopped);
+            }
+            else
+            {
+                enter (position > counterZero ? rewinding : fastForwarding);
+                locating = true;
+            }
+            break;
+        case TapeCommand::ResetCounter: counterZero = position; break;
+        default: break;
+    }
+}
+
+void TapeDeck::process (float* const* playback, int numSamples, const TapeSettings& settings)
+{
+    if (numSamples > 0 && blockPositions.size() < (size_t) numSamples)
+    {
+        blockPositions.resize ((size_t) numSamples);
+        blockSpeeds.resize ((size_t) numSamples);
+    }
+
+    designWear (settings);
+    BlockPlan plan (*this, settings);
+    Heads heads (*this);
+    Chunk chunk;
+    for (chunk.start = 0; chunk.start < numSamples; chunk.start += Chunk::capacity)
+    {
+        chunk.length = std::min (Chunk::capacity, numSamples - chunk.start);
+        moveChunk (plan, chunk);
+        readChunk (heads, chunk);
+        mixChunk (plan, chunk, playback);
+    }
+
+    for (int k = 0; k < numTracks; ++k)
+    {
+        for (int j = 0; j < 4; ++j)
+            wearFilterState[k][j] = heads.wear[j][k];
+        hissState[k] = plan.hissMemory[k];
+    }
+    publish();
+}
+
+// The head-wear low-pass, redesigned only when its cutoff has moved.
+void TapeDeck::designWear (const TapeSettings& settings)
+{
+    const auto wearCutoff = (float) ((1.0 - 0.6 * limited (settings.wear, 0.0, 1.0)) * 12000.0);
+    if (std::abs (wearCutoff - lastWear) > 0.5f)
+    {
+        lastWear = wearCutoff;
+        designLowPass (wearCutoff, hostRate, wearCoeffs);
+    }
+}
+
+// The phases of a chunk and the helpers of their per-sample loops are forced inline into process:
+// as calls, the loops would keep the block's constants and memories in memory rather than registers.
+
+// Wow and flutter run in every state, so their draws and phases never depend on the transport.
+forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan) noexcept
+{
+    wowPhaseA += plan.wowStepA;
+    if (wowPhaseA >= 1.0)
+    {
+        wowPhaseA -= 1.0;
+        wowTarget = ((double) noise.signedFull() * 0.5 + 0.5) * 0.8 + 0.6;
+    }
+    wowPhaseB += plan.wowStepB;
+    if (wowPhaseB >= 1.0)
+        wowPhaseB -= 1.0;
+    flutterPhase += plan.flutterStep;
+    if (flutterPhase >= 1.0)
+        flutterPhase -= 1.0;
+    flutterNoise += (3.0f * noise.signedFull() - flutterNoise) * plan.cFlutter;
+    wowDepth += (wowTarget - wowDepth) * plan.wowDepthStep;
+}
+
+// White noise minus its 800 Hz low-passed part, per track in track order.
+forcedinline void TapeDeck::drawHiss (BlockPlan& plan, float* out) noexcept
+{
+    float r[numTracks];
+    for (int k = 0; k < numTracks; ++k)
+        r[k] = noise.signedFull();
+    for (int k = 0; k < numTracks; ++k)
+    {
+        plan.hissMemory[k] += (r[k] - plan.hissMemory[k]) * plan.cHiss;
+        out[k] = (r[k] - plan.hissMemory[k]) * plan.hissScale;
+    }
+}
+
+forcedinline void TapeDeck::moveChunk (BlockPlan& plan, Chunk& chunk) noexcept
+{
+    chunk.moved = false;
+    chunk.lowest = std::numeric_limits<int64_t>::max();
+    chunk.highest = std::numeric_limits<int64_t>::min();
+
+    // A tape at rest stays where it is for the whole chunk, as commands arrive only between
+    // blocks: stopped, or paused, with its speed run down below a tenth of nominal speed (the
+    // heads are off) and too small to move the position, clear of the end. Its speed then only
+    // eases on toward zero, and the rest of the motion changes nothing.
+    const bool resting = transport == stopped || ((transport == playing || transport == recording) && paused);
+    const bool atRest = resting && position < tapeEnd && std::abs (speed) <= 0.1 * tapeStep
+                        && (speed == 0.0
+                            || (position > 0.0 && position + 2.0 * std::abs (speed) == position
+                                && ! (plan.wobbleHeard && transport != stopped)));
+    if (atRest)
+        holdChunk (plan, chunk);
+    else
+        windChunk (plan, chunk);
+}
+
+forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
+{
+    plan.dropout.follow (position);
+    const auto n = (int64_t) position;
+    chunk.lowest = chunk.highest = n;
+    const int start = chunk.start, length = chunk.length;
+    std::fill (blockPositions.begin() + start, blockPositions.begin() + start + length, position);
+    std::fill (chunk.index, chunk.index + length, n);
+    std::fill (chunk.fraction, chunk.fraction + length, (float) (position - (double) n));
+
+    // Once the head gate and the dropout gain have settled, neither moves again.
+    const float cellLevel = plan.dropout.level;
+    const bool gateSettled = settled (headContact, 0.0f, plan.cContact) && settled (dropoutGain, cellLevel, plan.cDropout);
+    const double cFast = plan.cFast; // widened once rather than in every step
+    for (int j = 0; j < length; ++j)
+    {
+        speed += cFast * (0.0 - speed);
+        blockSpeeds[(size_t) (start + j)] = speed;
+        advanceWobble (plan);
+        if (! gateSettled)
+        {
+            headContact += (0.0f - headContact) * plan.cContact;
+            dropoutGain += (cellLevel - dropoutGain) * plan.cDropout;
+        }
+        chunk.gate[j] = headContact * dropoutGain;
+        drawHiss (plan, chunk.hiss[j]);
+    }
+}
+
+forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
+{
+    const int start = chunk.start, length = chunk.length;
+    const double chunkStart = position;
+    bool moved = false;
+    int64_t lowest = chunk.lowest, highest = chunk.highest;
+    for (int j = 0; j < length; ++j)
+    {
+        const int state = transport;
+
+        // Motion: ease toward the state's speed.
+        double target = 0.0;
+        if (state == playing || state == recording)
+            target = paused ? 0.0 : plan.playSpeed;
+        else if (state == fastForwarding)
+            target = 30.0 * tapeStep;
+        else if (state == rewinding)
+            target = -30.0 * tapeStep;
+        const bool winding = state == fastForwarding || state == rewinding;
+        const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? plan.cSlow : plan.cFast;
+        speed += coefficient * (target - speed);
+
+        advanceWobble (plan);
+
+        double v = speed;
+        if (plan.wobbleHeard)
+        {
+            plan.wowA.advance();
+            plan.wowB.advance();
+            plan.flutterSine.advance();
+            if (state == playing || state == recording)
+            {
+                const double f = 1.0
+                                 + (0.6 * plan.wowA.sine + 0.4 * plan.wowB.sine) * wowDepth * plan.wowAmount
+                                 + (0.7 * plan.flutterSine.sine + 0.5 * (double) flutterNoise) * plan.flutterAmount;
+                v = speed * f;
+            }
+        }
+        position += v;
+
+        // The two ends of the tape, then the counter mark while locating.
+        bool halt = false;
+        if (v < 0.0 && position <= 0.0)
+        {
+            position = 0.0;
+            halt = true;
+        }
+        else if (position >= tapeEnd)
+        {
+            position = tapeEnd;
+            halt = true;
+        }
+        else if (locating && ((state == fastForwarding && position >= counterZero) || (state == rewinding && position <= counterZero)))
+        {
+            position = counterZero;
+            halt = true;
+        }
+        if (halt)
+        {
+            speed = 0.0;
+            stop();
+        }
+
+        blockPositions[(size_t) (start + j)] = position;
+        blockSpeeds[(size_t) (start + j)] = v;
+        moved = moved || position != chunkStart;
+
+        // The heads lift off the tape while it winds; otherwise the tape is heard while it
+        // moves faster than a tenth of nominal speed.
+        const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
+        headContact += (contactTarget - headContact) * plan.cContact;
+        plan.dropout.follow (position);
+        dropoutGain += (plan.dropout.level - dropoutGain) * plan.cDropout;
+        chunk.gate[j] = headContact * dropoutGain;
+
+        const auto n = (int64_t) position;
+        chunk.index[j] = n;
+        lowest = std::min (lowest, n);
+        highest = std::max (highest, n);
+        chunk.fraction[j] = (float) (position - (double) n);
+
+        drawHiss (plan, chunk.hiss[j]);
+    }
+    chunk.moved = moved;
+    chunk.lowest = lowest;
+    chunk.highest = highest;
+}
+
+// Reads and head wear.
+forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
+{
+    const float* c = heads.wearCoeffs;
+
+    // A tape standing still feeds the filters a constant; once they have settled on it (one more
+    // step changes nothing) every further step gives the same value.
+    if (! chunk.moved)
+    {
+        float probe[4][4], out[numTracks];
+        std::memcpy (probe, heads.wear, sizeof (probe));
+        for (int k = 0; k < numTracks; ++k)
+            out[k] = wearFilter (c, probe, k, readTrack (heads.track[k], chunk.index[0], chunk.fraction[0]));
+        if (std::memcmp (probe, heads.wear, sizeof (probe)) == 0)
+        {
+            for (int j = 0; j < chunk.length; ++j)
+                std::copy (out, out + numTracks, chunk.worn[j]);
+            return;
+        }
+    }
+
+#if STUDIO_TAPE_SSE
+    // Reads whose four points all lie on the tape need no bounds checks: all four tracks at once.
+    if (heads.allTracks && chunk.lowest >= 1 && chunk.highest + 2 < trackLength)
+    {
+        const Lanes lanes[5] = { Lanes (c[0]), Lanes (c[1]), Lanes (c[2]), Lanes (c[3]), Lanes (c[4]) };
+        Lanes w0 = _mm_loadu_ps (heads.wear[0]), w1 = _mm_loadu_ps (heads.wear[1]), w2 = _mm_loadu_ps (heads.wear[2]),
+              w3 = _mm_loadu_ps (heads.wear[3]);
+        for (int j = 0; j < chunk.length; ++j)
+        {
+            __m128 p[4];
+            gatherPoints (heads.track, chunk.index[j], p);
+            const Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
+            _mm_storeu_ps (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x).v);
+        }
+        _mm_storeu_ps (heads.wear[0], w0.v);
+        _mm_storeu_ps (heads.wear[1], w1.v);
+        _mm_storeu_ps (heads.wear[2], w2.v);
+        _mm_storeu_ps (heads.wear[3], w3.v);
+        return;
+    }
+#endif
+
+    for (int j = 0; j < chunk.length; ++j)
+        for (int k = 0; k < numTracks; ++k)
+            chunk.worn[j][k] = wearFilter (c, heads.wear, k, readTrack (heads.track[k], chunk.index[j], chunk.fraction[j]));
+}
+
+// Crosstalk from the neighbouring tracks, hiss and the gate.
+forcedinline void TapeDeck::mixChunk (const BlockPlan& plan, const Chunk& chunk, float* const* playback) noexcept
+{
+    const float crosstalk = plan.crosstalk;
+    float* out0 = playback[0] + chunk.start;
+    float* out1 = playback[1] + chunk.start;
+    float* out2 = playback[2] + chunk.start;
+    float* out3 = playback[3] + chunk.start;
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        const float* w = chunk.worn[j];
+        const float* h = chunk.hiss[j];
+        const float g = chunk.gate[j];
+        out0[j] = (w[0] + crosstalk * w[1] + h[0]) * g;
+        out1[j] = (w[1] + crosstalk * (w[0] + w[2]) + h[1]) * g;
+        out2[j] = (w[2] + crosstalk * (w[1] + w[3]) + h[2]) * g;
+        out3[j] = (w[3] + crosstalk * w[2] + h[3]) * g;
+    }
+}
+
+void TapeDeck::publish() noexcept
+{
+    positionSeconds.store (position / tapeRate);
+    counterSeconds.store ((position - counterZero) / tapeRate);
+    displayTransport.store (transport);
+    displayPaused.store (paused);
+}
+
+void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept
+{
+    numSamples = std::min (numSamples, (int) blockPositions.size());
+    const auto drive = (float) (1.0 + 4.0 * limited (settings.saturation, 0.0, 1.0));
+    const float cEnvelope = easing (0.005, hostRate);
+    // Read once, after the block's motion: a tape that stopped in this block fades its write out.
+    const bool writing = transport == recording && ! paused;
+    int64_t candidate = recordedLength.load();
+
+    for (int k = 0; k < numTracks; ++k)
+    {
+        const float target = (writing && (mask & (1u << k)) != 0) ? 1.0f : 0.0f;
+        int16_t* tape = tracks[(size_t) k].get();
+        const float* source = sources[k];
+        float* state = recordFilterState[k];
+
+        // A track whose envelope is falling and already below the write threshold writes nothing
+        // this block; with silent input and silent filters its filtered signal stays exactly zero,
+        // so only its envelope moves.
+        if (target == 0.0f && recordGain[k] <= 0.0001f && state[0] == 0.0f && state[1] == 0.0f && state[2] == 0.0f
+            && state[3] == 0.0f && std::all_of (source, source + numSamples, [] (float x) { return x == 0.0f; }))
+        {
+            if (recordGain[k] != 0.0f)
+                for (int j = 0; j < numSamples; ++j)
+                    recordGain[k] += (target - recordGain[k]) * cEnvelope;
+            if (numSamples > 0)
+                lastWritten[k] = 0.0f;
+            continue;
+        }
+
+        double prev = recordHead;
+        float lastY = lastWritten[k];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            recordGain[k] += (target - recordGain[k]) * cEnvelope;
+            const float x = source[j];
+            const float s = x != 0.0f ? Studio::preciseTanh (drive * x) / drive : 0.0f;
+            const float y = runCascade (recordCoeffs, state[0], state[1], state[2], state[3], s);
+            const double pos = blockPositions[(size_t) j];
+
+            if (tape != nullptr && recordGain[k] > 0.0001f && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
+            {
+                const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
+                const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
+                for (int64_t m = first; m <= last; ++m)
+                {
+                    const auto q = (float) (((double) m - prev) / (pos - prev));
+                    const float fresh = lastY + (y - lastY) * q;
+                    const float old = tape[m] * sampleScale;
+                    tape[m] = toTapeSample (old + (fresh - old) * recordGain[k]);
+                    candidate = std::max (candidate, m + 1);
+                }
+            }
+            prev = pos;
+            lastY = y;
+        }
+        lastWritten[k] = lastY;
+    }
+
+    if (numSamples > 0)
+        recordHead = blockPositions[(size_t) numSamples - 1];
+    recordedLength.store (candidate);
+}
+} // namespace Studio

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+namespace Studio
+{
+// Per-block values shared by the four strips.
+struct StripCoefficients
+{
+    double sampleRate = 48000.0;
+    float gain = 0.0f;   // 10 ms smoothing of gains and trim
+    float meter = 0.0f;  // 300 ms VU follower
+};
+
+// One track strip of the NQ-4's mixer: trim, low and high shelves, reverb send, pan and fader.
+// A track in the record mask passes its input through (pass-through mode); any other track plays
+// its tape (playback mode).
+struct TapeStrip
+{
+    std::array<std::atomic<float>*, 8> raw {};  // the track's controls in TrackControl order
+    float lowCoeffs[5] = {};
+    float highCoeffs[5] = {};
+    float lowState[2] = {};
+    float highState[2] = {};
+    float lastLowDb = 1000.0f;
+    float lastHighDb = 1000.0f;
+    float gainLeft = 0.0f;
+    float gainRight = 0.0f;
+    float gainSend = 0.0f;
+    float trimGain = 1.0f;
+    float vuEnvelope = 0.0f;
+
+    // Clears the filters and the meter for a new sample rate; the gains keep their values.
+    void reset() noexcept;
+
+    // The input choice (nearest integer of the raw value) and whether the track is in the record
+    // mask: armed with an input other than Off.
+    int input() const noexcept;
+    bool inRecordMask() const noexcept;
+
+    // Fader law, (level / 0.75)^2 x 0.8: also the gain of the track's bounce signal.
+    float levelGain() const noexcept;
+
+    // Runs one block. In pass-through mode `signal` holds the untrimmed input and is replaced by the
+    // trimmed input (the record source); in playback mode it is the tape playback and is only read.
+    // Adds into left, right and send, writes the bounce signal and returns the meter level.
+    float process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,
+                   int numSamples, const StripCoefficients& k) noexcept;
+};
+} // namespace Studio

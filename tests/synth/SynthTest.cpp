@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "processor/Presets.h"
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int flute = 1;
+constexpr int brass = 2;
+
+// Frequency from the rising zero crossings (linearly interpolated) of x[from..to).
+double frequencyOf (const std::vector<float>& x, double rate, int from, int to)
+{
+    double mean = 0.0;
+    for (int i = from; i < to; ++i)
+        mean += x[(size_t) i];
+    mean /= std::max (1, to - from);
+
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (int i = from + 1; i < to; ++i)
+    {
+        const double a = x[(size_t) i - 1] - mean, b = x[(size_t) i] - mean;
+        if (a < 0.0 && b >= 0.0)
+        {
+            const double t = (i - 1) + a / (a - b);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+}
+
+// Renders like Testing::render but keeps the synthesizer's channel (levelled, before the chorus).
+std::vector<float> renderSynth (StudioProcessor& p, int numSamples, int blockSize, const juce::MidiBuffer& events = {})
+{
+    std::vector<float> out;
+    out.reserve ((size_t) numSamples);
+    Testing::render (p, numSamples, blockSize, events, [&] (int n) {
+        const float* synth = p.scratch.getReadPointer (Studio::Scratch::synth);
+        out.insert (out.end(), synth, synth + n);
+    });
+    return out;
+}
+
+// One block of the given length holding the given messages at the given positions.
+void processBlock (StudioProcessor& p, int n, std::initializer_list<std::pair<juce::MidiMessage, int>> messages)
+{
+    juce::AudioBuffer<float> block (2, n);
+    juce::MidiBuffer midi;
+    for (const auto& [m, pos] : messages)
+        midi.addEvent (m, pos);
+    p.processBlock (block, midi);
+}
+
+std::unique_ptr<StudioProcessor> withProgram (int program, double rate = 48000.0)
+{
+    auto p = Testing::makePrepared (rate, 512);
+    p->setCurrentProgram (program);
+    return p;
+}
+
+juce::MidiMessage on (int key, int channel = 1) { return juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100); }
+juce::MidiMessage off (int key, int channel = 1) { return juce::MidiMessage::noteOff (channel, key); }
+
+// Settings of a plain held sine with an instant attack, for the voice on its own.
+Q580::ClassicSettings sineSettings()
+{
+    Q580::ClassicSettings s;
+    s.mode = Q580::Sine;
+    s.attack = 0.0f;
+    s.sustain = 9.0f;
+    s.decay = 4.0f;
+    s.lower = 7.0f;
+    s.bright = 0.0f;
+    s.expand = 1.0f;
+    return s;
+}
+
+std::vector<float> renderVoice (Q580::ClassicSynth& v, const Q580::ClassicSettings& s, int numSamples)
+{
+    std::vector<float> out ((size_t) numSamples, 0.0f);
+    for (int pos = 0; pos < numSamples; pos += 32)
+        v.render (out.data() + pos, std::min (32, numSamples - pos), s);
+    return out;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Pitch, heard at the output of the synthesizer stage.
+
+struct PitchCase
+{
+    double rate;
+    int key;
+    float octave;        // "q580_octave"
+    int wheel;           // 14-bit pitch-wheel value, -1 for none
+    double expectedHz;
+};
+
+class SynthPitch : public ::testing::TestWithParam<PitchCase>
+{
+};
+
+TEST_P (SynthPitch, FluteSoundsTheNotePlayed)
+{
+    const auto c = GetParam();
+    auto p = withProgram (flute, c.rate);
+    Testing::setParam (*p, "q580_octave", c.octave);
+    juce::MidiBuffer events;
+    if (c.wheel >= 0)
+        events.addEvent (juce::MidiMessage::pitchWheel (1, c.wheel), 0);
+    events.addEvent (on (c.key), 0);
+
+    // Flute's vibrato waits a second, so the first 0.8 s hold a steady pitch.
+    const int n = (int) (0.8 * c.rate);
+    const auto out = renderSynth (*p, n, 512, events);
+    EXPECT_NEAR (frequencyOf (out, c.rate, (int) (0.2 * c.rate), n), c.expectedHz, c.expectedHz * 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SynthPitch,
+                          ::testing::Values (PitchCase { 48000.0, 69, 0.0f, -1, 440.0 },
+                                             PitchCase { 44100.0, 69, 0.0f, -1, 440.0 },
+                                             PitchCase { 96000.0, 57, 0.0f, -1, 220.0 },
+                                             PitchCase { 48000.0, 69, 0.0f, 0, 220.0 },         // wheel fully down
+                                             PitchCase { 48000.0, 69, 0.0f, 16383, 879.89 },   // just under +1
+                                             PitchCase { 48000.0, 69, 1.0f, -1, 880.0 },       // keyboard octave +1
+                                             PitchCase { 48000.0, 69, -2.0f, -1, 110.0 }));
+
+TEST (SynthPitch, WheelPositionLastsUntilTheNextWheelMessage)
+{
+    auto p = withProgram (flute);
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::pitchWheel (1, 0), 0);
+    events.addEvent (on (69), 0);
+    events.addEvent (off (69), 9000);
+    events.addEvent (on (69), 24000); // a new note keeps the wheel's position
+    events.addEvent (juce::MidiMessage::pitchWheel (3, 8192), 36000);
+    const auto out = renderSynth (*p, 48000, 512, events);
+    EXPECT_NEAR (frequencyOf (out, 48000.0, 28000, 35800), 220.0, 0.5);
+    EXPECT_NEAR (frequencyOf (out, 48000.0, 38000, 47000), 440.0, 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The voice on its own.
+
+TEST (SynthVoice, LastNotePriorityAndReturnToTheOlderNote)
+{
+    Q580::ClassicSynth v;
+    v.prepare (48000.0);
+    const auto s = sineSettings();
+
+    v.noteOn (57, s);
+    v.noteOn (69, s);
+    EXPECT_NEAR (frequencyOf (renderVoice (v, s, 9600), 48000.0, 1000, 9600), 440.0, 1.0);
+    v.noteOff (69, s);
+    EXPECT_NEAR (frequencyOf (renderVoice (v, s, 9600), 48000.0, 1000, 9600), 220.0, 0.5);
+    EXPECT_EQ (v.heldNotes, std::vector<int> { 57 });
+    EXPECT_TRUE (v.gate);
+
+    v.noteOff (57, s);
+    EXPECT_FALSE (v.gate);
+    EXPECT_EQ (v.envStage, Q580::Release);
+    // The Decay knob sets the release with the sustain tab on: a time constant of 4^3/200 s, so
+    // silent within three seconds.
+    renderVoice (v, s, 144000);
+    EXPECT_EQ (v.envStage, Q580::Idle);
+    const auto after = renderVoice (v, s, 64);
+    EXPECT_EQ (Testing::rms (after, 0, 64), 0.0);
+}
+
+TEST (SynthVoice, ReleasingAKeyThatIsNotSoundingChangesNothing)
+{
+    Q580::ClassicSynth a, b;
+    a.prepare (48000.0);
+    b.prepare (48000.0);
+    const auto s = sineSettings();
+    for (auto* v : { &a, &b })
+    {
+        v->noteOn (57, s);
+        v->noteOn (69, s);
+    }
+    renderVoice (a, s, 1000);
+    renderVoice (b, s, 1000);
+    a.noteOff (57, s);
+    a.noteOff (40, s); // never pressed
+    EXPECT_EQ (renderVoice (a, s, 4800), renderVoice (b, s, 4800));
+}
+
+TEST (SynthVoice, PortamentoGlidesOnlyFromASoundingNote)
+{
+    auto s = sineSettings();
+    s.porta = true;
+    s.portaTime = 3.0f; // time constant 90 ms
+
+    Q580::ClassicSynth v;
+    v.prepare (48000.0);
+    v.noteOn (57, s); // from rest: no glide
+    const auto first = renderVoice (v, s, 4800);
+    EXPECT_NEAR (frequencyOf (first, 48000.0, 200, 4800), 220.0, 1.0);
+
+    v.noteOn (69, s);
+    const auto glide = renderVoice (v, s, 48000);
+    const double early = frequencyOf (glide, 48000.0, 0, 1920);           // first 40 ms
+    const double middle = frequencyOf (glide, 48000.0, 4320, 5280);       // about 100 ms
+    const double settled = frequencyOf (glide, 48000.0, 38400, 48000);    // after 0.8 s
+    EXPECT_LT (early, 300.0);
+    EXPECT_GT (middle, early);
+    EXPECT_LT (middle, 420.0);
+    EXPECT_NEAR (settled, 440.0, 1.0);
+
+    // The same move without portamento jumps at once.
+    s.porta = false;
+    Q580::ClassicSynth jump;
+    jump.prepare (48000.0);
+    jump.noteOn (57, s);
+    renderVoice (jump, s, 4800);
+    jump.noteOn (69, s);
+    EXPECT_NEAR (frequencyOf (renderVoice (jump, s, 1920), 48000.0, 0, 1920), 440.0, 3.0);
+}
+
+TEST (SynthVoice, WithoutSustainTheNoteFallsSilentWhileHeld)
+{
+    auto s = sineSettings();
+    s.sustain = 0.0f;
+    s.decay = 3.0f; // time constant 0.137 s
+    Q580::ClassicSynth v;
+    v.prepare (48000.0);
+    v.noteOn (60, s);
+    const auto out = renderVoice (v, s, 96000);
+    EXPECT_GT (Testing::rms (out, 0, 4800), 0.05);
+    EXPECT_EQ (v.envStage, Q580::Idle);
+    EXPECT_EQ (v.heldNotes, std::vector<int> { 60 });
+    EXPECT_EQ (Testing::rms (out, 88000, 96000), 0.0);
+}
+
+TEST (SynthVoice, ResetCutsAtOnceWhileReleaseAllFades)
+{
+    const auto s = sineSettings();
+    Q580::ClassicSynth cut, fade;
+    for (auto* v : { &cut, &fade })
+    {
+        v->prepare (48000.0);
+        v->noteOn (60, s);
+        renderVoice (*v, s, 4800);
+    }
+    cut.reset();
+    fade.releaseAll();
+    EXPECT_TRUE (cut.heldNotes.empty());
+    EXPECT_TRUE (fade.heldNotes.empty());
+    EXPECT_EQ (Testing::rms (renderVoice (cut, s, 480), 0, 480), 0.0);
+    EXPECT_GT (Testing::rms (renderVoice (fade, s, 480), 0, 480), 0.05);
+}
+
+TEST (SynthVoice, VibratoWaitsForItsDelay)
+{
+    auto s = sineSettings();
+    s.vibrato = 10.0f;
+    s.vibDepth = 0.7f;   // +/-0.175 octave
+    s.vibSpeed = 8.0f;
+    s.vibDelay = 5.0f;   // half a second
+    Q580::ClassicSynth v;
+    v.prepare (48000.0);
+    v.noteOn (69, s);
+    const auto out = renderVoice (v, s, 48000);
+
+    // Windows of 10 ms: steady before the delay, swinging after it.
+    const auto spread = [&] (int from, int to) {
+        double lo = 1e9, hi = 0.0;
+        for (int i = from; i + 480 <= to; i += 480)
+        {
+            const double f = frequencyOf (out, 48000.0, i, i + 480);
+            lo = std::min (lo, f);
+            hi = std::max (hi, f);
+        }
+        return hi - lo;
+    };
+    EXPECT_LT (spread (960, 23040), 10.0);
+    EXPECT_GT (spread (24960, 48000), 80.0);
+}
+
+TEST (SynthVoice, HighPitchesAndExtremeSettingsStayFinite)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        Q580::ClassicSettings s;
+        s.mode = Q580::SawFifth;
+        s.octaveShift = 2.0f;
+        s.pitchWheel = 1.0f;
+        s.upper = 10.0f;
+        s.lower = 10.0f;
+        s.expand = 6.5f;
+        s.bright = 8.0f;
+        s.repeat = 10.0f;
+        s.bend = 10.0f;
+        s.sustain = 9.0f;
+        Q580::ClassicSynth v;
+        v.prepare (rate);
+        v.noteOn (127, s);
+        const auto out = renderVoice (v, s, 9600);
+        for (float x : out)
+            ASSERT_TRUE (std::isfinite (x));
+        EXPECT_GT (Testing::rms (out, 0, 9600), 0.0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// MIDI handling of the synthesizer stage.
+
+TEST (SynthInput, AnEventTakesEffectFromTheStartOfItsPiece)
+{
+    std::vector<std::vector<float>> outs;
+    for (const int at : { 32, 40, 63 })
+    {
+        auto p = withProgram (brass);
+        juce::MidiBuffer events;
+        events.addEvent (on (60), at);
+        outs.push_back (renderSynth (*p, 100, 100, events));
+    }
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ (outs[0][(size_t) i], 0.0f) << i;
+    EXPECT_GT (Testing::rms (outs[0], 32, 64), 0.0);
+    EXPECT_EQ (outs[0], outs[1]);
+    EXPECT_EQ (outs[0], outs[2]);
+}
+
+TEST (SynthInput, NoteOffAfterAnOctaveChangeReleasesTheNoteItStarted)
+{
+    auto p = withProgram (flute);
+    processBlock (*p, 64, { { on (60), 0 } });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 60 });
+
+    Testing::setParam (*p, "q580_octave", 1.0f);
+    processBlock (*p, 64, { { off (60), 0 } });
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
+
+    processBlock (*p, 64, { { on (60), 0 } });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 72 });
+}
+
+TEST (SynthInput, KeyStruckAgainAfterAnOctaveChangeLetsGoOfItsFirstNote)
+{
+    auto p = withProgram (flute);
+    processBlock (*p, 64, { { on (60), 0 } });
+    Testing::setParam (*p, "q580_octave", 1.0f);
+    processBlock (*p, 64, { { on (60, 2), 0 } }); // the same key from a second keyboard
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 72 });
+
+    processBlock (*p, 64, { { off (60), 0 } });
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
+    // Nothing comes back later: the old note does not return at the next release.
+    processBlock (*p, 64, { { on (62), 0 } });
+    processBlock (*p, 64, { { off (62), 0 } });
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+}
+
+TEST (SynthInput, TranspositionIsClampedAndVelocityZeroIsANoteOff)
+{
+    auto p = withProgram (flute);
+    Testing::setParam (*p, "q580_octave", 2.0f);
+    processBlock (*p, 64, { { on (120), 0 } });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 127 });
+    processBlock (*p, 64, { { juce::MidiMessage::noteOn (1, 120, (juce::uint8) 0), 0 } });
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[120], -1);
+}
+
+TEST (SynthInput, Controllers120And123SilenceAtOnceOnAnyChannel)
+{
+    for (const int controller : { 120, 123 })
+    {
+        auto p = withProgram (brass);
+        juce::MidiBuffer events;
+        events.addEvent (on (60), 0);
+        events.addEvent (juce::MidiMessage::controllerEvent (9, controller, 0), 4800);
+        events.addEvent (off (60), 6000);  // nothing left to release
+        events.addEvent (on (64), 9600);
+        const auto out = renderSynth (*p, 12000, 512, events);
+        EXPECT_GT (Testing::rms (out, 4000, 4800), 0.01);
+        // 4800 lies in the piece starting at 4800 - 4800 % 512 % 32.
+        const int silentFrom = 4800 / 512 * 512 + (4800 % 512) / 32 * 32;
+        EXPECT_EQ (Testing::rms (out, (size_t) silentFrom, 9600), 0.0) << controller;
+        EXPECT_GT (Testing::rms (out, 10000, 12000), 0.01) << controller;
+        EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 64 });
+    }
+}
+
+TEST (SynthInput, AnEmptyBlockStillHandlesItsEvents)
+{
+    auto p = withProgram (flute);
+    processBlock (*p, 512, { { on (60), 0 }, { on (64), 0 } });
+    processBlock (*p, 0, { { off (64), 0 }, { juce::MidiMessage::pitchWheel (1, 0), 0 } });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 60 });
+    EXPECT_FLOAT_EQ (StudioProcessorProbe::pitchWheel (*p), -1.0f);
+
+    processBlock (*p, 0, { { off (60), 0 } });
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Release);
+
+    processBlock (*p, 512, { { on (67), 0 } });
+    processBlock (*p, 0, { { juce::MidiMessage::allNotesOff (1), 0 } });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Idle);
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[67], -1);
+
+    // Likewise an event placed past the end of its block is not lost.
+    processBlock (*p, 64, { { on (50), 0 }, { off (50), 100 } });
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[50], -1);
+}
+
+TEST (SynthInput, ProgramChangeReleasesTheHeldNote)
+{
+    auto p = withProgram (flute);
+    processBlock (*p, 512, { { on (60), 0 } });
+    p->setCurrentProgram (brass);
+    processBlock (*p, 512, {});
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Release);
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[60], -1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Level stage.
+
+TEST (SynthLevel, BringsALoudToneToTheTargetAndPassesAQuietOne)
+{
+    struct Case
+    {
+        float amplitude, dc, expectedRms;
+    };
+    for (const auto c : { Case { 1.0f, 0.0f, 0.13f }, Case { 1.0f, 0.5f, 0.13f }, Case { 0.1f, 0.0f, 0.0707f } })
+    {
+        Studio::SynthLevel level;
+        level.prepare (48000.0);
+        std::vector<float> x (48000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = c.dc + c.amplitude * (float) std::sin (6.283185307 * 1000.0 * (double) i / 48000.0);
+        level.process (x.data(), (int) x.size());
+
+        // Measured without the DC, which the output keeps.
+        double mean = 0.0;
+        for (size_t i = 24000; i < x.size(); ++i)
+            mean += x[i];
+        mean /= 24000.0;
+        double sum = 0.0;
+        for (size_t i = 24000; i < x.size(); ++i)
+            sum += (x[i] - mean) * (x[i] - mean);
+        EXPECT_NEAR (std::sqrt (sum / 24000.0), c.expectedRms, 0.01) << c.amplitude << " " << c.dc;
+        EXPECT_NEAR (mean, c.dc * level.gain, 0.01);
+    }
+}
+
+TEST (SynthLevel, LoudnessStaysSteadyAcrossPresets)
+{
+    // Presets that hold their note, with trims from 0.82 to 4.15; Thin Pulse alone would come out at
+    // more than twice the others without the level stage.
+    double lo = 1.0, hi = 0.0;
+    for (const int program : { 1, 2, 3, 4, 5, 7, 9, 11, 12, 13, 15 })
+    {
+        auto p = withProgram (program);
+        juce::MidiBuffer events;
+        events.addEvent (on (57), 0);
+        const auto out = renderSynth (*p, 48000, 512, events);
+        const double rms = Testing::rms (out, 24000, 48000);
+        lo = std::min (lo, rms);
+        hi = std::max (hi, rms);
+        EXPECT_GT (rms, 0.1) << p->getProgramName (program);
+        EXPECT_LT (rms, 0.2) << p->getProgramName (program);
+    }
+    EXPECT_LT (hi, 1.6 * lo);
+}
+
+TEST (SynthLevel, AHigherTrimIsHeldAtTheSameLoudness)
+{
+    std::vector<double> levels;
+    for (const float factor : { 1.0f, 4.0f, 16.0f })
+    {
+        auto p = withProgram (brass);
+        StudioProcessorProbe::presetTrim (*p).store (StudioProcessorProbe::presetTrim (*p).load() * factor);
+        juce::MidiBuffer events;
+        events.addEvent (on (69), 0);
+        const auto out = renderSynth (*p, 48000, 512, events);
+        levels.push_back (Testing::rms (out, 24000, 48000));
+    }
+    EXPECT_NEAR (levels[0], 0.13, 0.01);
+    EXPECT_NEAR (levels[1], levels[0], 0.01);
+    EXPECT_NEAR (levels[2], levels[0], 0.01);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Robustness.
+
+TEST (SynthStage, EveryPresetStaysFiniteAtEveryRate)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int program = 0; program < 16; ++program)
+        {
+            auto p = withProgram (program, rate);
+            juce::MidiBuffer events;
+            events.addEvent (on (36), 0);
+            events.addEvent (on (96), 2000);
+            events.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 3000);
+            events.addEvent (off (96), 6000);
+            events.addEvent (juce::MidiMessage::pitchWheel (1, 0), 7000);
+            events.addEvent (off (36), 10000);
+            const auto out = renderSynth (*p, 12000, 256, events);
+            for (float x : out)
+                ASSERT_TRUE (std::isfinite (x)) << program << " at " << rate;
+        }
+}
+
+TEST (SynthStage, ProcessBlockDoesNotAllocate)
+{
+    auto p = withProgram (15); // glide, vibrato and the second oscillator
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    p->processBlock (block, midi);
+
+    for (int b = 0; b < 40; ++b)
+    {
+        midi.clear();
+        midi.addEvent (on (48 + b % 24), 10);
+        midi.addEvent (on (60 + b % 12, 2), 100);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 300 * b), 200);
+        midi.addEvent (off (48 + b % 24), 300);
+        if (b % 10 == 9)
+            midi.addEvent (juce::MidiMessage::allSoundOff (1), 400);
+        const int n = b % 5 == 4 ? 0 : 512 - b;
+        block.setSize (2, n, false, false, true);
+        Testing::AllocationScope scope;
+        p->processBlock (block, midi);
+        EXPECT_EQ (scope.count(), 0u) << b;
+    }
+}

@@ -1,0 +1,593 @@
+#include "TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#if JUCE_LINUX || JUCE_MAC
+ #include <csignal>
+ #include <sys/resource.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
+
+using Probe = Studio::TapeDeckProbe;
+
+namespace
+{
+constexpr int64_t tapeFrames = 14'400'000;
+
+// A fresh folder under the temp folder, removed with everything in it.
+struct Folder
+{
+    // A name of its own: tests run in parallel processes, and two that picked the same free name
+    // would share (and delete, or lock) each other's folder.
+    Folder()
+        : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("q580-tapefile-" + juce::Uuid().toString()))
+    {
+        dir.createDirectory();
+    }
+    ~Folder()
+    {
+        dir.setReadOnly (false, true);
+        dir.deleteRecursively();
+    }
+    juce::File operator/ (const juce::String& name) const { return dir.getChildFile (name); }
+    juce::File dir;
+};
+
+// Records a deterministic pattern onto the first n tape samples of every track.
+void recordPattern (StudioProcessor& p, int64_t n, uint32_t seed = 1)
+{
+    uint32_t x = seed;
+    for (int c = 0; c < 4; ++c)
+        for (int64_t i = 0; i < n; ++i)
+        {
+            x = x * 1664525u + 1013904223u;
+            p.tapeDeck.tracks[(size_t) c][(size_t) i] = (int16_t) ((int) (x >> 16) % 65535 - 32767);
+        }
+    p.tapeDeck.recordedLength.store (n);
+}
+
+int16_t sampleAt (StudioProcessor& p, int track, int64_t i) { return p.tapeDeck.tracks[(size_t) track][(size_t) i]; }
+
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
+{
+    return std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+}
+
+// A WAV file written by hand, for formats and headers the framework's writer does not make.
+void writeRawWav (const juce::File& file, int formatTag, int channels, int rate, int bits, const juce::MemoryBlock& data,
+                  std::optional<int> bytesPerSecond = {})
+{
+    juce::MemoryOutputStream out;
+    const int blockAlign = (int) ((int64_t) channels * bits / 8);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (4 + 24 + 8 + data.getSize()));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (bytesPerSecond.value_or ((int) ((int64_t) rate * blockAlign)));
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) data.getSize());
+    out.write (data.getData(), data.getSize());
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+void writeFloatWav (const juce::File& file, int channels, const std::vector<float>& interleaved)
+{
+    writeRawWav (file, 3, channels, 48000, 32, juce::MemoryBlock (interleaved.data(), interleaved.size() * sizeof (float)));
+}
+
+// A WAV written by the framework: channel c, frame i holds value (i, c) as 16-bit.
+void writeWav (const juce::File& file, int channels, double rate, int frames,
+               const std::function<int (int, int)>& value, const juce::StringPairArray& metadata = {})
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned) channels, 16, metadata, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    juce::AudioBuffer<int> block (channels, std::max (frames, 1));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            block.setSample (c, i, value (i, c) * 65536);
+    if (frames > 0) // the framework's writer steps a null pointer when asked for no frames
+        writer->write (const_cast<const int**> (block.getArrayOfReadPointers()), frames);
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+} // namespace
+
+TEST (TapeFile, SavedWavFormatFramesAndText)
+{
+    Folder folder;
+    StudioProcessor p;
+    recordPattern (p, 240000);
+    p.setSheetTitle ("Sunday tape");
+    p.setTrackName (0, "Bass");
+    Probe::transport (p.tapeDeck) = 1;
+    Probe::speed (p.tapeDeck) = 0.5;
+    Probe::position (p.tapeDeck) = 1234.5;
+
+    const auto file = folder / "Tape.wav";
+    ASSERT_TRUE (p.saveTape (file));
+    EXPECT_EQ (Probe::transport (p.tapeDeck), 0);   // stopped
+    EXPECT_EQ (Probe::speed (p.tapeDeck), 0.0);     // dead, without coasting
+    EXPECT_EQ (Probe::position (p.tapeDeck), 1234.5);
+
+    const auto reader = readerFor (file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 4u);
+    EXPECT_EQ (reader->sampleRate, 24000.0);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_FALSE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->lengthInSamples, 240000);
+    EXPECT_EQ (reader->metadataValues.getValue ("INAM", {}), "Sunday tape");
+    EXPECT_EQ (reader->metadataValues.getValue ("CMNT", {}), "Q580 Studio track sheet\n1: Bass\n2: \n3: \n4: ");
+    // 4 channels x 3 bytes per frame, after the header.
+    EXPECT_GE (file.getSize(), 240000 * 12);
+    EXPECT_LT (file.getSize(), 240000 * 12 + 1024);
+
+    // The 24-bit samples are the tape values scaled by 1/32767.
+    juce::AudioBuffer<float> head (4, 16);
+    reader->read (&head, 0, 16, 0, true, true);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR (head.getSample (c, i) * 32767.0f, (float) sampleAt (p, c, i), 0.01f);
+    EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (TapeFile, SaveThenLoadGivesBackSamplesAndTexts)
+{
+    Folder folder;
+    StudioProcessor p;
+    const int64_t n = 3 * 16384 + 17;
+    recordPattern (p, n, 7);
+    for (int c = 0; c < 4; ++c)
+    {
+        p.tapeDeck.tracks[(size_t) c][0] = 32767;
+        p.tapeDeck.tracks[(size_t) c][1] = -32767;
+        p.tapeDeck.tracks[(size_t) c][2] = 0;
+    }
+    std::vector<int16_t> expected[4];
+    for (int c = 0; c < 4; ++c)
+        expected[c].assign (&p.tapeDeck.tracks[(size_t) c][0], &p.tapeDeck.tracks[(size_t) c][0] + n);
+    p.setSheetTitle ("Round trip");
+    p.setTrackName (0, "Bass: low");
+    p.setTrackName (2, "Keys");
+    p.setTrackName (3, "Drums");
+    const auto file = folder / "Trip.wav";
+    ASSERT_TRUE (p.saveTape (file));
+
+    Probe::transport (p.tapeDeck) = 2;
+    p.newTape();
+    EXPECT_EQ (Probe::transport (p.tapeDeck), 0); // a new tape stops the recording
+    EXPECT_EQ (p.tapeDeck.recordedLength.load(), 0);
+    EXPECT_EQ (sampleAt (p, 0, 0), 0);
+    EXPECT_EQ (p.sheetTitle(), "Demo 1");
+    EXPECT_EQ (p.trackName (0), "");
+
+    Probe::position (p.tapeDeck) = 999.0;
+    Probe::counterZero (p.tapeDeck) = 50.0;
+    p.tapeDeck.positionSeconds.store (3.0);
+    ASSERT_TRUE (p.loadTape (file));
+    EXPECT_EQ (p.tapeDeck.recordedLength.load(), n);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_TRUE (std::equal (expected[c].begin(), expected[c].end(), &p.tapeDeck.tracks[(size_t) c][0])) << c;
+        EXPECT_EQ (sampleAt (p, c, n), 0);
+    }
+    EXPECT_EQ (p.sheetTitle(), "Round trip");
+    EXPECT_EQ (p.trackName (0), "Bass: low");
+    EXPECT_EQ (p.trackName (1), "");
+    EXPECT_EQ (p.trackName (2), "Keys");
+    EXPECT_EQ (p.trackName (3), "Drums");
+    EXPECT_EQ (Probe::position (p.tapeDeck), 0.0);
+    EXPECT_EQ (Probe::counterZero (p.tapeDeck), 0.0);
+    EXPECT_EQ (p.tapeDeck.positionSeconds.load(), 0.0);
+}
+
+// Files from elsewhere: what the tape takes, and what it refuses without touching the tape.
+TEST (TapeFile, ImportTable)
+{
+    Folder folder;
+    StudioProcessor p;
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::File()> make;
+        bool loads;
+        std::function<void()> check;
+    };
+
+    auto withTitle = [] (const juce::String& title, const juce::String& comment) {
+        juce::StringPairArray m;
+        m.set ("INAM", title);
+        m.set ("CMNT", comment);
+        return m;
+    };
+
+    const Case cases[] = {
+        { "8 channels: the first four",
+          [&] {
+              auto f = folder / "eight.wav";
+              writeWav (f, 8, 48000, 1000, [] (int i, int c) { return (c + 1) * 1000 + (i % 7); },
+                        withTitle ("Octo", "Q580 Studio track sheet\n1: One\n2: Two: and more\n3 no separator\n4: Four"));
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (p.tapeDeck.recordedLength.load(), 1000);
+              for (int c = 0; c < 4; ++c)
+                  EXPECT_EQ (sampleAt (p, c, 999), (c + 1) * 1000 + 999 % 7);
+              EXPECT_EQ (p.sheetTitle(), "Octo");
+              EXPECT_EQ (p.trackName (0), "One");
+              EXPECT_EQ (p.trackName (1), "Two: and more");
+              EXPECT_EQ (p.trackName (2), "");
+              EXPECT_EQ (p.trackName (3), "Four");
+          } },
+        { "mono holding -32768",
+          [&] {
+              auto f = folder / "My Mono Take.wav";
+              writeWav (f, 1, 44100, 3, [] (int i, int) { return i == 0 ? -32768 : (i == 1 ? 32767 : 1234); });
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (sampleAt (p, 0, 0), -32767);
+              EXPECT_EQ (sampleAt (p, 0, 1), 32766); // 32767/32768 of full scale
+              EXPECT_EQ (sampleAt (p, 0, 2), 1234);
+              EXPECT_EQ (sampleAt (p, 1, 0), 0);
+              EXPECT_EQ (sampleAt (p, 3, 1), 0);
+              EXPECT_EQ (p.sheetTitle(), "My Mono Take"); // no "INAM": the file's name
+              EXPECT_EQ (p.trackName (0), "");
+          } },
+        { "stereo at 44.1 kHz: tracks 1 and 2 at tape rate",
+          [&] {
+              auto f = folder / "stereo.wav";
+              writeWav (f, 2, 44100, 44100, [] (int i, int c) { return c == 0 ? i % 1000 : -(i % 1000); });
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (p.tapeDeck.recordedLength.load(), 44100);
+              EXPECT_EQ (sampleAt (p, 0, 44099), 99);
+              EXPECT_EQ (sampleAt (p, 1, 44099), -99);
+              EXPECT_EQ (sampleAt (p, 2, 44099), 0);
+          } },
+        { "0 frames",
+          [&] {
+              auto f = folder / "empty.wav";
+              writeWav (f, 2, 48000, 0, [] (int, int) { return 0; });
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (p.tapeDeck.recordedLength.load(), 0);
+              EXPECT_EQ (sampleAt (p, 0, 0), 0); // blanked
+          } },
+        { "a text file named .wav",
+          [&] {
+              auto f = folder / "notes.wav";
+              f.replaceWithText ("RIFF? no, just some notes about the mix\n");
+              return f;
+          },
+          false, {} },
+        { "no such file", [&] { return folder / "missing.wav"; }, false, {} },
+        { "a folder", [&] { auto f = folder / "folder.wav"; f.createDirectory(); return f; }, false, {} },
+        { "float beyond full scale and NaN",
+          [&] {
+              auto f = folder / "float.wav";
+              const float inf = std::numeric_limits<float>::infinity();
+              writeFloatWav (f, 2, { 1.5f, -2.0f, std::nanf (""), inf, -inf, 0.5f, -0.25f, 1.0f });
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (p.tapeDeck.recordedLength.load(), 4);
+              const int16_t left[] = { 32767, 0, -32767, -8192 };
+              const int16_t right[] = { -32767, 32767, 16384, 32767 };
+              for (int i = 0; i < 4; ++i)
+              {
+                  EXPECT_EQ (sampleAt (p, 0, i), left[i]) << i;
+                  EXPECT_EQ (sampleAt (p, 1, i), right[i]) << i;
+              }
+          } },
+        { "more than 14,400,000 frames",
+          [&] {
+              auto f = folder / "long.wav";
+              juce::MemoryBlock data ((size_t) tapeFrames + 100, false);
+              std::memset (data.getData(), 128, data.getSize()); // 8-bit silence
+              static_cast<uint8_t*> (data.getData())[tapeFrames - 1] = 255;
+              static_cast<uint8_t*> (data.getData())[tapeFrames] = 0;
+              writeRawWav (f, 1, 1, 8000, 8, data);
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (p.tapeDeck.recordedLength.load(), tapeFrames);
+              EXPECT_EQ (sampleAt (p, 0, tapeFrames - 1), 32511); // 127/128 of full scale
+              EXPECT_EQ (sampleAt (p, 0, tapeFrames - 2), 0);
+          } },
+        { "a CMNT from another program",
+          [&] {
+              p.setTrackName (1, "Old name");
+              auto f = folder / "other.wav";
+              writeWav (f, 1, 48000, 10, [] (int, int) { return 5; }, withTitle ("Their\ntitle", "Made elsewhere\n1: Vocals"));
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (p.sheetTitle(), "Their title");
+              for (int t = 0; t < 4; ++t)
+                  EXPECT_EQ (p.trackName (t), "");
+          } },
+        { "a channel count read as over four billion",
+          [&] {
+              auto f = folder / "huge.wav";
+              writeRawWav (f, 1, 0xFFFF, 48000, 16, juce::MemoryBlock (4096, true));
+              return f;
+          },
+          false, {} },
+        { "3000 channels: frames too large for the reader",
+          [&] {
+              auto f = folder / "wide.wav";
+              writeRawWav (f, 1, 3000, 48000, 16, juce::MemoryBlock (6000 * 2, true));
+              return f;
+          },
+          false, {} },
+        { "a bit depth over 64 whose byte rate makes 5939-byte frames",
+          [&] {
+              auto f = folder / "oddrate.wav";
+              writeRawWav (f, 1, 1440, 1000, 100, juce::MemoryBlock (5939 * 2, true), 5939 * 1000);
+              return f;
+          },
+          false, {} },
+        { "a byte rate the reader cannot divide by its sample rate",
+          [&] {
+              auto f = folder / "trap.wav";
+              writeRawWav (f, 1, 2, -1, 100, juce::MemoryBlock (64, true), std::numeric_limits<int>::min());
+              return f;
+          },
+          false, {} },
+        { "2880 channels: the largest frame the reader takes",
+          [&] {
+              auto f = folder / "widest.wav";
+              juce::MemoryBlock data (5760 * 2, true);
+              auto* s = static_cast<int16_t*> (data.getData());
+              s[0] = 100; s[3] = 400; s[4] = 500; s[2880 + 1] = 201;
+              writeRawWav (f, 1, 2880, 48000, 16, data);
+              return f;
+          },
+          true,
+          [&] {
+              EXPECT_EQ (p.tapeDeck.recordedLength.load(), 2);
+              EXPECT_EQ (sampleAt (p, 0, 0), 100);
+              EXPECT_EQ (sampleAt (p, 3, 0), 400);
+              EXPECT_EQ (sampleAt (p, 1, 1), 201);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A tape with something on it, titled, named and standing away from the start.
+        p.newTape();
+        recordPattern (p, 5000);
+        p.setSheetTitle ("Before");
+        p.setTrackName (0, "Kept");
+        Probe::position (p.tapeDeck) = 777.0;
+        Probe::transport (p.tapeDeck) = 1;
+        const auto file = c.make();
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (p.loadTape (file), c.loads);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+        if (c.loads)
+        {
+            EXPECT_EQ (Probe::transport (p.tapeDeck), 0);
+            EXPECT_EQ (Probe::position (p.tapeDeck), 0.0);
+            c.check();
+        }
+        else
+        {
+            EXPECT_EQ (p.tapeDeck.recordedLength.load(), 5000);
+            EXPECT_NE (sampleAt (p, 0, 4999), 0);
+            EXPECT_EQ (Probe::position (p.tapeDeck), 777.0);
+            EXPECT_EQ (Probe::transport (p.tapeDeck), 1); // a refused file does not stop the tape
+            EXPECT_EQ (p.sheetTitle(), "Before");
+            EXPECT_EQ (p.trackName (0), "Kept");
+        }
+    }
+}
+
+#if JUCE_LINUX || JUCE_MAC
+namespace
+{
+// Runs a save in a child process whose limits the parent keeps; returns what the save returned, or
+// -1 when the child did not end normally.
+int saveInChild (StudioProcessor& p, const juce::File& file, const std::function<void()>& limitChild)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        limitChild();
+        _exit (p.saveTape (file) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+} // namespace
+
+// Every failed save returns false and leaves the previous file byte for byte, with no stray file.
+TEST (TapeFile, FailedSavesKeepTheOldFile)
+{
+    Folder folder;
+    StudioProcessor p;
+    recordPattern (p, 100, 3);
+    const auto old = folder / "Tape.wav";
+    ASSERT_TRUE (p.saveTape (old));
+    const auto oldBytes = bytesOf (old);
+    recordPattern (p, 240000, 5); // about 2.9 MB to write
+
+    // Nothing recorded.
+    p.tapeDeck.recordedLength.store (0);
+    Probe::transport (p.tapeDeck) = 1;
+    EXPECT_FALSE (p.saveTape (old));
+    EXPECT_EQ (Probe::transport (p.tapeDeck), 0);
+    EXPECT_EQ (bytesOf (old), oldBytes);
+    p.tapeDeck.recordedLength.store (240000);
+
+    // A file-size limit below the new file: the writes fail part-way.
+    EXPECT_EQ (saveInChild (p, old, [] {
+                   std::signal (SIGXFSZ, SIG_IGN);
+                   const rlimit limit { 1 << 20, 1 << 20 };
+                   setrlimit (RLIMIT_FSIZE, &limit);
+               }),
+               0);
+    EXPECT_EQ (bytesOf (old), oldBytes);
+    EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // An unwritable folder (root is made an ordinary user for it).
+    folder.dir.setReadOnly (true, false);
+    EXPECT_EQ (saveInChild (p, old, [] {
+                   if (geteuid() == 0)
+                       if (setgid (65534) != 0 || setuid (65534) != 0)
+                           _exit (3);
+               }),
+               0);
+    folder.dir.setReadOnly (false, false);
+    EXPECT_EQ (bytesOf (old), oldBytes);
+    EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // A folder where the file should be, and a folder that does not exist.
+    const auto sub = folder / "Taken.wav";
+    sub.createDirectory();
+    sub.getChildFile ("inside.txt").replaceWithText ("x");
+    EXPECT_FALSE (p.saveTape (sub));
+    EXPECT_TRUE (sub.isDirectory());
+    EXPECT_TRUE (sub.getChildFile ("inside.txt").existsAsFile());
+    EXPECT_FALSE (p.saveTape ((folder / "missing").getChildFile ("Tape.wav")));
+    EXPECT_FALSE ((folder / "missing").exists());
+    EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+
+    // And the same save without a limit replaces the old file.
+    EXPECT_TRUE (p.saveTape (old));
+    EXPECT_EQ (readerFor (old)->lengthInSamples, 240000);
+    EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+#endif
+
+// A full tape saved while the audio thread runs: the live sources keep rendering, the tape waits, and
+// a Play pushed during the save acts once it is done.
+TEST (TapeFile, FullTapeSaveWhileAudioRuns)
+{
+    Folder folder;
+    auto p = Testing::makePrepared (48000.0, 512);
+    recordPattern (*p, tapeFrames, 11);
+    // A held note that sustains, past its attack, is the live source to keep hearing.
+    Testing::setParam (*p, "q580_sustain", 9.0f);
+    p->keyboardState.noteOn (1, 60, 1.0f);
+    Testing::render (*p, 24000, 512);
+
+    auto level = [] (const juce::AudioBuffer<float>& b) { return b.getRMSLevel (0, 0, b.getNumSamples()); };
+    const float levelBefore = level (Testing::render (*p, 24000, 512));
+
+    std::atomic<bool> saving { true }, finished { false }, pushed { false };
+    std::atomic<int> blocksWhileSaving { 0 }, blocksCommandWaited { 0 };
+    std::atomic<bool> finite { true };
+    double sumSquares = 0.0;
+    int64_t samplesWhileSaving = 0;
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        while (! finished.load())
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+            finite = finite && Testing::allFinite (buffer);
+            if (saving.load())
+            {
+                ++blocksWhileSaving;
+                for (int i = 0; i < 512; ++i)
+                    sumSquares += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+                samplesWhileSaving += 512;
+                if (pushed.load() && p->tapeFifo.getNumReady() > 0)
+                    ++blocksCommandWaited;
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    // Pushes Play once the save holds the tape: the lock stays taken for 20 ms on end, far longer than
+    // any audio block holds it.
+    std::thread desk ([&] {
+        auto heldSince = juce::Time::getMillisecondCounterHiRes();
+        while (saving.load())
+        {
+            if (p->tapeDeck.lock.tryEnter())
+            {
+                p->tapeDeck.lock.exit();
+                heldSince = juce::Time::getMillisecondCounterHiRes();
+            }
+            else if (juce::Time::getMillisecondCounterHiRes() - heldSince > 20.0)
+            {
+                p->pushTapeCommand (Studio::TapeCommand::Play);
+                pushed = true;
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+    });
+
+    const auto file = folder / "Full.wav";
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const bool saved = p->saveTape (file);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    saving = false;
+    desk.join();
+    const int waited = blocksCommandWaited.load();
+    while (p->tapeDeck.displayTransport.load() != 1 && juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    finished = true;
+    audio.join();
+
+    ASSERT_TRUE (saved);
+    std::printf ("full tape saved in %.2f s while %d blocks rendered\n", seconds, blocksWhileSaving.load());
+    EXPECT_GT (blocksWhileSaving.load(), 3);
+    EXPECT_TRUE (pushed.load());
+    EXPECT_GT (waited, 0);                                  // the Play waited while the save held the tape
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), 1);     // and then acted
+    EXPECT_TRUE (finite.load());
+    const auto levelDuring = (float) std::sqrt (sumSquares / (double) std::max<int64_t> (1, samplesWhileSaving));
+    EXPECT_GE (levelDuring, 0.5f * levelBefore);            // the live sources kept sounding
+
+    const auto reader = readerFor (file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, tapeFrames);
+    juce::AudioBuffer<float> tail (4, 8);
+    reader->read (&tail, 0, 8, tapeFrames - 8, true, true);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR (tail.getSample (c, i) * 32767.0f, (float) sampleAt (*p, c, tapeFrames - 8 + i), 0.01f);
+}

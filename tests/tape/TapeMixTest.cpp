@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using Studio::TrackControl;
+using Studio::trackId;
+namespace ch = Studio::Scratch;
+
+namespace
+{
+// Runs the mix stage on sources of our own. The test holds the tape lock, so the stage leaves the
+// tape alone and the strips play whatever the test put into the playback channels.
+struct MixRig
+{
+    std::unique_ptr<StudioProcessor> p = Testing::makePrepared (48000.0, 512);
+    std::vector<float> left = std::vector<float> (512), right = std::vector<float> (512), send = std::vector<float> (512);
+
+    MixRig() { p->scratch.clear(); }
+
+    void set (const juce::String& id, float value) { Testing::setParam (*p, id, value); }
+    void setTrack (int t, TrackControl c, float value) { set (trackId (t, c), value); }
+
+    void fill (int channel, float value)
+    {
+        juce::FloatVectorOperations::fill (p->scratch.getWritePointer (channel), value, 512);
+    }
+
+    void run (double seconds)
+    {
+        const juce::SpinLock::ScopedLockType hold (p->tapeDeck.lock);
+        for (int b = 0; b < (int) (seconds * 48000.0 / 512.0); ++b)
+            p->mixTape (512, left.data(), right.data(), send.data());
+    }
+
+    float meter (int t) const { return p->meterLevels[(size_t) t].load(); }
+    float scratchAt (int channel) const { return p->scratch.getSample (channel, 511); }
+};
+
+void fillTrack (Studio::TapeDeck& deck, int k, float level)
+{
+    std::fill (deck.tracks[(size_t) k].get(), deck.tracks[(size_t) k].get() + 48000 * 2, (int16_t) std::lrint (level * 32767.0f));
+}
+
+void quietTape (StudioProcessor& p)
+{
+    for (const char* id : { "nq_wow", "nq_flutter", "nq_hiss", "nq_crosstalk", "nq_dropouts", "nq_saturation" })
+        Testing::setParam (p, id, 0.0f);
+}
+} // namespace
+
+// Fader and pan laws, post-fader send, and the unpanned bounce signal, on each strip in turn.
+TEST (TapeMix, StripGains)
+{
+    struct Case
+    {
+        float pan, level, sendLevel;
+        float left, right, send;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.75f, 0.15f, 0.8f, 0.8f, 0.12f },          // defaults
+        { -1.0f, 0.75f, 0.15f, 1.1314f, 0.0f, 0.12f },      // hard left
+        { 1.0f, 1.0f, 0.5f, 0.0f, 2.0113f, 0.7111f },       // hard right, fader up
+        { 0.0f, 0.0f, 0.15f, 0.0f, 0.0f, 0.0f },            // fader down
+    };
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto& c = cases[t];
+        SCOPED_TRACE (testing::Message() << "track " << t + 1);
+        MixRig rig;
+        rig.setTrack (t, TrackControl::Pan, c.pan);
+        rig.setTrack (t, TrackControl::Level, c.level);
+        rig.setTrack (t, TrackControl::Send, c.sendLevel);
+        rig.setTrack (t, TrackControl::Trim, 12.0f); // no effect on a track that plays its tape
+        rig.fill (ch::playback + t, 0.25f);
+        rig.run (2.0);
+        EXPECT_NEAR (rig.left[511], c.left * 0.25f, 1e-4f);
+        EXPECT_NEAR (rig.right[511], c.right * 0.25f, 1e-4f);
+        EXPECT_NEAR (rig.send[511], c.send * 0.25f, 1e-4f);
+        const float levelGain = (c.level / 0.75f) * (c.level / 0.75f) * 0.8f;
+        EXPECT_NEAR (rig.scratchAt (ch::bounce + t), levelGain * 0.25f, 1e-5f);
+        EXPECT_EQ (rig.scratchAt (ch::recordSource + t), 0.0f);
+        EXPECT_NEAR (rig.meter (t), 0.25f * 1.5708f, 1e-3f);
+    }
+}
+
+// The trim acts on an armed track's input before the meter, the strip and the record source.
+TEST (TapeMix, TrimAndMetersOfAnArmedTrack)
+{
+    MixRig rig;
+    rig.setTrack (0, TrackControl::Input, 1.0f); // Q580
+    rig.setTrack (0, TrackControl::Arm, 1.0f);
+    rig.setTrack (0, TrackControl::Trim, 12.0f);
+    rig.setTrack (1, TrackControl::Trim, 12.0f); // playing its tape: not trimmed
+    rig.fill (ch::chorusLeft, 0.1f);
+    rig.fill (ch::chorusRight, 0.1f);
+    rig.fill (ch::playback + 0, 0.7f); // ignored while armed
+    rig.fill (ch::playback + 1, 0.2f);
+    rig.run (2.0);
+    const float trimmed = 0.1f * std::pow (10.0f, 12.0f / 20.0f);
+    EXPECT_NEAR (rig.scratchAt (ch::recordSource + 0), trimmed, 1e-5f);
+    EXPECT_NEAR (rig.meter (0), trimmed * 1.5708f, 2e-3f);
+    EXPECT_NEAR (rig.meter (1), 0.2f * 1.5708f, 2e-3f);
+    EXPECT_NEAR (rig.left[511], 0.8f * trimmed + 0.8f * 0.2f, 1e-4f) << "the live synthesizer is faded out";
+}
+
+// The live monitor, and how arming tracks takes its sources over.
+TEST (TapeMix, LiveMonitorAndArming)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> armed; // track, input
+        float left, right, send;
+    };
+    // Synth 0.5 / 0.1, drums 0.2 / 0.2; monitor 0.8, live sends 0.3 and 0.1 (x 0.5), strip send 0.15.
+    const std::vector<Case> cases {
+        { "nothing armed", {}, 0.56f, 0.24f, 0.11f },
+        { "track armed with Off", { { 0, 0.0f } }, 0.56f, 0.24f, 0.11f },
+        { "track 2 takes the synthesizer", { { 1, 1.0f } }, 0.4f, 0.4f, 0.056f },
+        { "two tracks take the synthesizer", { { 1, 1.0f }, { 2, 1.0f } }, 0.64f, 0.64f, 0.092f },
+        { "track 1 takes the drums", { { 0, 2.0f } }, 0.56f, 0.24f, 0.09f + 0.024f },
+        { "a bounce leaves the live path", { { 3, 3.0f } }, 0.56f, 0.24f, 0.11f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MixRig rig;
+        for (const auto& [t, input] : c.armed)
+        {
+            rig.setTrack (t, TrackControl::Input, input);
+            rig.setTrack (t, TrackControl::Arm, 1.0f);
+        }
+        rig.fill (ch::chorusLeft, 0.5f);
+        rig.fill (ch::chorusRight, 0.1f);
+        rig.fill (ch::drumsLeft, 0.2f);
+        rig.fill (ch::drumsRight, 0.2f);
+        rig.run (0.3);
+        EXPECT_NEAR (rig.left[511], c.left, 1e-4f);
+        EXPECT_NEAR (rig.right[511], c.right, 1e-4f);
+        EXPECT_NEAR (rig.send[511], c.send, 1e-4f);
+    }
+}
+
+// Track 4 armed with Bounce records the sum of the playing tracks after their faders; a track
+// armed at the same time is left out of the sum.
+TEST (TapeMix, BounceOntoTrackFour)
+{
+    for (const bool alsoArmThree : { false, true })
+    {
+        SCOPED_TRACE (alsoArmThree ? "track 3 armed too" : "tracks 1 to 3 playing");
+        auto p = Testing::makePrepared (48000.0, 512);
+        quietTape (*p);
+        fillTrack (p->tapeDeck, 0, 0.1f);
+        fillTrack (p->tapeDeck, 1, 0.2f);
+        fillTrack (p->tapeDeck, 2, 0.3f);
+        Testing::setParam (*p, trackId (1, TrackControl::Pan), -1.0f); // pan does not reach the bounce
+        Testing::setParam (*p, trackId (3, TrackControl::Arm), 1.0f);   // track 4's input is Bounce
+        if (alsoArmThree)
+            Testing::setParam (*p, trackId (2, TrackControl::Arm), 1.0f);
+        p->pushTapeCommand (Studio::TapeCommand::Record);
+        Testing::render (*p, 48000, 512);
+
+        const float sum = alsoArmThree ? 0.8f * (0.1f + 0.2f) : 0.8f * (0.1f + 0.2f + 0.3f);
+        const float expected = std::tanh (sum) * 32767.0f;
+        for (int m = 8000; m < 20000; m += 1000)
+            EXPECT_NEAR (p->tapeDeck.tracks[3][m], expected, expected * 0.01f) << "at " << m;
+        EXPECT_EQ (p->tapeDeck.tracks[0][10000], 3277) << "a playing track is not written";
+    }
+}
+
+TEST (TapeMix, MasterGain)
+{
+    for (const auto& [master, gain] : { std::pair { 0.0f, 0.0f }, { 0.75f, 1.0f }, { 1.0f, 1.7778f } })
+    {
+        SCOPED_TRACE (testing::Message() << "master " << master);
+        auto p = Testing::makePrepared (48000.0, 512);
+        Testing::setParam (*p, "nq_master", master);
+        std::vector<float> l (4800), r (4800);
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = r[i] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / 48000.0);
+        StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), (int) l.size());
+        float peak = 0.0f;
+        for (size_t i = 2400; i < l.size(); ++i)
+            peak = std::max (peak, std::abs (l[i]));
+        EXPECT_NEAR (peak, 0.3f * gain, 0.003f);
+    }
+}
+
+// The limiter catches a peak at once, never lets a sample above 0.891 through and recovers over
+// 250 ms; the DC blocker lets an offset decay over about 2000 samples.
+TEST (TapeMix, LimiterAndDcBlocker)
+{
+    auto p = Testing::makePrepared (48000.0, 512);
+    std::vector<float> l (12000, 0.0f), r (12000, 0.0f);
+    l[0] = 1.5f;
+    StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 1);
+    EXPECT_FLOAT_EQ (l[0], 0.891f);
+    EXPECT_NEAR (StudioProcessorProbe::limiterGain (*p), 0.594f, 1e-6f);
+    StudioProcessorProbe::applyMaster (*p, l.data() + 1, r.data() + 1, 11999);
+    EXPECT_NEAR (StudioProcessorProbe::limiterGain (*p), 1.0f - 0.406f * std::exp (-12000.0f / 12000.0f), 2e-3f);
+
+    juce::Random random (7);
+    for (int b = 0; b < 50; ++b)
+    {
+        for (size_t i = 0; i < 512; ++i)
+        {
+            l[i] = (random.nextFloat() - 0.5f) * (float) b;
+            r[i] = (random.nextFloat() - 0.5f) * 8.0f;
+        }
+        StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 512);
+        for (size_t i = 0; i < 512; ++i)
+            ASSERT_LE (std::max (std::abs (l[i]), std::abs (r[i])), 0.891f);
+    }
+
+    auto q = Testing::makePrepared (48000.0, 512);
+    std::vector<float> dcL (4000, 0.5f), dcR (4000, 0.5f);
+    StudioProcessorProbe::applyMaster (*q, dcL.data(), dcR.data(), 4000);
+    EXPECT_NEAR (dcL[2000], 0.5f * std::exp (-1.0f), 2e-3f);
+    EXPECT_NEAR (dcR[3999], 0.5f * std::pow (0.9995f, 3999.0f), 1e-3f);
+}
+
+// A NaN from upstream does not reach the output nor stay in the master's memory.
+TEST (TapeMix, MasterRecoversFromNaN)
+{
+    auto p = Testing::makePrepared (48000.0, 512);
+    std::vector<float> l (512, 0.1f), r (512, 0.1f);
+    l[10] = std::numeric_limits<float>::quiet_NaN();
+    r[20] = std::numeric_limits<float>::infinity();
+    StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 512);
+    for (size_t i = 0; i < 512; ++i)
+        ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << i;
+    std::fill (l.begin(), l.end(), 0.1f);
+    std::fill (r.begin(), r.end(), 0.1f);
+    StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 512);
+    EXPECT_TRUE (std::isfinite (l[511]) && std::isfinite (r[511]));
+}
+
+// At 11025 Hz an 8 kHz shelf would lie above the Nyquist frequency; boosted, it must stay stable.
+TEST (TapeMix, HighShelfAtLowRatesStaysFinite)
+{
+    for (const double rate : { 11025.0, 12000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto p = Testing::makePrepared (rate, 512);
+        juce::Random random (3);
+        for (int i = 0; i < 48000; ++i)
+            p->tapeDeck.tracks[0][i] = (int16_t) random.nextInt ({ -20000, 20000 });
+        for (int t = 0; t < 4; ++t)
+        {
+            Testing::setParam (*p, trackId (t, TrackControl::High), 6.0f);
+            Testing::setParam (*p, trackId (t, TrackControl::Low), -12.0f);
+        }
+        p->pushTapeCommand (Studio::TapeCommand::Play);
+        const auto out = Testing::render (*p, (int) rate, 512);
+        EXPECT_TRUE (Testing::allFinite (out));
+        EXPECT_GT (out.getMagnitude (0, out.getNumSamples() / 2, out.getNumSamples() / 2), 0.05f);
+    }
+}
+
+// Everything the tape stage does while recording, at and below the prepared block size, without
+// touching the heap.
+TEST (TapeMix, NoAllocationWhileRecording)
+{
+    auto p = Testing::makePrepared (48000.0, 512);
+    Testing::setParam (*p, trackId (1, TrackControl::Arm), 1.0f);
+    Testing::setParam (*p, trackId (3, TrackControl::Arm), 1.0f);
+    p->pushTapeCommand (Studio::TapeCommand::Record);
+    Testing::render (*p, 4096, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    Testing::AllocationScope scope;
+    for (const int n : { 512, 256, 1, 0, 511, 512 })
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        p->processBlock (view, midi);
+    }
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Recording);
+    EXPECT_GT (p->tapeDeck.recordedLength.load(), 2000);
+}

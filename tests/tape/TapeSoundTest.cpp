@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+using Studio::TapeDeck;
+using Probe = Studio::TapeDeckProbe;
+
+namespace
+{
+// A deck at 48 kHz with every artefact off unless a test turns it on. Each block plays into `out`
+// and, when `source` is set, records it onto the tracks in `mask`.
+struct Rig
+{
+    TapeDeck deck;
+    Studio::TapeSettings settings;
+    std::vector<float> out[4];
+    std::vector<float> in[4];
+    unsigned mask = 0;
+
+    explicit Rig (double rate = 48000.0)
+    {
+        settings.wow = settings.flutter = settings.hiss = settings.crosstalk = settings.dropouts = settings.wear = 0.0f;
+        settings.saturation = 0.0f;
+        deck.prepare (rate, 512);
+        for (int k = 0; k < 4; ++k)
+        {
+            out[k].assign (512, 0.0f);
+            in[k].assign (512, 0.0f);
+        }
+    }
+
+    // Runs `samples` host samples; `each` sees every played sample of track 1 with the tape position.
+    template <typename Each>
+    void run (int64_t samples, Each&& each, int block = 512)
+    {
+        float* play[4] = { out[0].data(), out[1].data(), out[2].data(), out[3].data() };
+        const float* rec[4] = { in[0].data(), in[1].data(), in[2].data(), in[3].data() };
+        while (samples > 0)
+        {
+            const int n = (int) std::min<int64_t> (block, samples);
+            deck.process (play, n, settings);
+            deck.recordBlock (rec, n, mask, settings);
+            for (int i = 0; i < n; ++i)
+                each (Probe::blockPositions (deck)[(size_t) i], out[0][(size_t) i]);
+            samples -= n;
+        }
+    }
+
+    void run (double seconds)
+    {
+        run ((int64_t) std::llround (seconds * Probe::hostRate (deck)), [] (double, float) {});
+    }
+
+    void fillTrack (int k, int16_t value) { std::fill (deck.tracks[(size_t) k].get(), deck.tracks[(size_t) k].get() + TapeDeck::trackLength, value); }
+};
+
+double rmsDb (const std::vector<float>& x) { return 20.0 * std::log10 (Testing::rms (x, 0, x.size())); }
+} // namespace
+
+// Recording and loading a file store levels the same way: scaled to 32767, rounded to the nearest
+// step with halves to even, held to full scale (never -32768); not a number stores silence.
+TEST (TapeSound, LevelsBecomeTapeSamplesOneWay)
+{
+    const struct
+    {
+        float level;
+        int16_t sample;
+    } cases[] = {
+        { 0.0f, 0 },      { 1.0f, 32767 },  { -1.0f, -32767 }, { 2.0f, 32767 },   { -2.0f, -32767 },
+        { 0.5f / 32767.0f, 0 }, { 1.5f / 32767.0f, 2 }, { -2.5f / 32767.0f, -2 }, { 0.25f, 8192 },
+        { std::numeric_limits<float>::infinity(), 32767 }, { -std::numeric_limits<float>::infinity(), -32767 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (TapeDeck::toTapeSample (c.level), c.sample) << c.level;
+
+    // Every step of the scale, and the halves between steps, against the library's rounding.
+    for (int step = -65534; step <= 65534; ++step)
+    {
+        const float level = (float) step / 2.0f / 32767.0f;
+        const auto expected = (int16_t) std::nearbyint (std::clamp (level, -1.0f, 1.0f) * 32767.0f);
+        ASSERT_EQ (TapeDeck::toTapeSample (level), expected) << level;
+    }
+}
+
+// A constant record source, once the envelope and the record filter have settled, is stored as
+// the saturated level: tanh (drive x in) / drive.
+TEST (TapeSound, RecordedValuesForAKnownInput)
+{
+    struct Case
+    {
+        float saturation, input;
+        int expected;
+    };
+    for (const auto& c : { Case { 0.0f, 0.5f, 15142 }, Case { 1.0f, 2.0f, 6553 }, Case { 0.0f, -3.0f, -32605 } })
+    {
+        SCOPED_TRACE (testing::Message() << "saturation " << c.saturation << ", input " << c.input);
+        Rig r;
+        r.settings.saturation = c.saturation;
+        r.settings.wow = 0.25f; // a wobbling tape still stores the same level
+        std::fill (r.in[1].begin(), r.in[1].end(), c.input);
+        r.mask = 2u;
+        r.deck.handleCommand (Studio::TapeCommand::Record);
+        r.run (1.0);
+
+        const int16_t* written = r.deck.tracks[1].get();
+        for (int m = 4000; m < 20000; ++m)
+            ASSERT_EQ (written[m], c.expected) << "at " << m;
+        for (int k : { 0, 2, 3 })
+            EXPECT_EQ (r.deck.tracks[(size_t) k][10000], 0) << "track " << k + 1 << " is not armed";
+        EXPECT_EQ (r.deck.recordedLength.load(), (int64_t) std::floor (Probe::recordHead (r.deck)) + 1);
+    }
+}
+
+// A NaN reaching the record write is stored as silence, not as an undefined integer.
+TEST (TapeSound, NaNAtTheRecordWriteStoresZero)
+{
+    Rig r;
+    r.fillTrack (0, 1000);
+    std::fill (r.in[0].begin(), r.in[0].end(), std::numeric_limits<float>::quiet_NaN());
+    r.mask = 1u;
+    r.deck.handleCommand (Studio::TapeCommand::Record);
+    r.run (0.5);
+    const auto written = r.deck.recordedLength.load();
+    ASSERT_GT (written, 1000);
+    for (int64_t m = 1; m < written; ++m)
+        ASSERT_EQ (r.deck.tracks[0][m], 0) << "at " << m;
+    EXPECT_EQ (r.deck.tracks[0][written + 10], 1000);
+}
+
+// Recording stops at the end of the tape: the transport is already stopped when that block is
+// written, so the envelope falls, and the recorded length never passes 14,399,997.
+TEST (TapeSound, RecordingIntoTheEnd)
+{
+    Rig r;
+    Probe::position (r.deck) = Probe::recordHead (r.deck) = TapeDeck::tapeEnd - 3000.0;
+    std::fill (r.in[0].begin(), r.in[0].end(), 0.5f);
+    r.mask = 1u;
+    r.deck.handleCommand (Studio::TapeCommand::Record);
+    r.run (0.5);
+    EXPECT_EQ (Probe::transport (r.deck), 0);
+    EXPECT_LE (r.deck.recordedLength.load(), 14399997);
+    EXPECT_GT (r.deck.recordedLength.load(), 14399990);
+    EXPECT_EQ (r.deck.tracks[0][TapeDeck::trackLength - 1], 0);
+}
+
+// A known tape with the artefacts off plays at its own level; the heads follow the tape.
+TEST (TapeSound, PlaybackGainAndHeadContact)
+{
+    Rig r;
+    r.fillTrack (0, 16384); // 0.500015
+    const float level = 16384.0f / 32767.0f;
+    r.deck.handleCommand (Studio::TapeCommand::Play);
+    r.run (1.0);
+    EXPECT_NEAR (r.out[0][511], level, 1e-4f);
+    EXPECT_NEAR (r.out[1][511], 0.002f * level, 1e-5f) << "0.2 % crosstalk from the neighbour";
+    EXPECT_NEAR (r.out[2][511], 0.0f, 1e-7f);
+
+    r.deck.handleCommand (Studio::TapeCommand::Pause);
+    r.run (0.2);
+    EXPECT_LT (std::abs (r.out[0][511]), 1e-3f) << "a paused tape falls silent";
+
+    r.deck.handleCommand (Studio::TapeCommand::FastForward);
+    r.run (0.5);
+    EXPECT_LT (std::abs (r.out[0][511]), 1e-3f) << "the heads are lifted while winding";
+
+    // Stopping from winding speed puts the heads back on the running tape: it is heard slowing down.
+    r.deck.handleCommand (Studio::TapeCommand::Stop);
+    float loudest = 0.0f;
+    r.run (4800, [&] (double, float y) { loudest = std::max (loudest, std::abs (y)); });
+    EXPECT_GT (loudest, 0.3f);
+    r.run (2.0);
+    EXPECT_LT (std::abs (r.out[0][511]), 1e-3f);
+}
+
+// Hiss: -63 dB at the default 0.3, 15 dB less with noise reduction, 21 dB more at 1. Fresh decks
+// draw the same noise, so the ratios hold sample by sample.
+TEST (TapeSound, HissAndNoiseReduction)
+{
+    const auto hissOf = [] (float hiss, bool nr) {
+        Rig r;
+        r.settings.hiss = hiss;
+        r.settings.noiseReduction = nr;
+        r.deck.handleCommand (Studio::TapeCommand::Play);
+        r.run (0.5);
+        std::vector<float> samples;
+        r.run (48000, [&] (double, float y) { samples.push_back (y); });
+        return samples;
+    };
+    const auto defaultNr = hissOf (0.3f, true);
+    const auto defaultOpen = hissOf (0.3f, false);
+    const auto fullNr = hissOf (1.0f, true);
+    ASSERT_EQ (defaultNr.size(), defaultOpen.size());
+    for (size_t i = 0; i < defaultNr.size(); i += 997)
+        EXPECT_NEAR (defaultOpen[i], defaultNr[i] * std::pow (10.0f, 15.0f / 20.0f), 1e-7f);
+    EXPECT_NEAR (rmsDb (defaultOpen) - rmsDb (defaultNr), 15.0, 0.01);
+    EXPECT_NEAR (rmsDb (fullNr) - rmsDb (defaultNr), 21.0, 0.01);
+
+    // The hiss is white noise minus its part below 800 Hz, scaled by 1.7: for uniform noise in
+    // [-1, 1) that is 1.7 x 0.533 of the nominal level.
+    const double c = 1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 800.0 / 48000.0);
+    const double shape = 1.7 * std::sqrt ((1.0 - c) * (1.0 - c) / 3.0 * 2.0 / (2.0 - c));
+    EXPECT_NEAR (rmsDb (defaultOpen), -63.0 + 20.0 * std::log10 (shape), 0.3);
+
+    Rig silent;
+    silent.settings.hiss = 0.0f;
+    silent.deck.handleCommand (Studio::TapeCommand::Play);
+    silent.run (0.5);
+    EXPECT_EQ (*std::max_element (silent.out[0].begin(), silent.out[0].end()), 0.0f);
+}
+
+// Dropouts belong to the tape: the same 40 ms cells drop out by the same amount whatever the
+// speed and block size; at 1 about 5 % of the cells drop to 0.25..0.75 of the level.
+TEST (TapeSound, DropoutsAreRepeatable)
+{
+    const auto cellLevels = [] (float pitch, int block) {
+        Rig r;
+        r.fillTrack (0, 16384);
+        r.settings.dropouts = 1.0f;
+        r.settings.pitch = pitch;
+        Probe::position (r.deck) = 960.0 * 10;
+        r.deck.handleCommand (Studio::TapeCommand::Play);
+        std::map<int64_t, float> levels; // cell -> level heard at its middle
+        r.run ((int64_t) (30 * 48000), [&] (double pos, float y) {
+            const auto cell = (int64_t) (pos / 960.0);
+            const double within = pos - (double) cell * 960.0;
+            if (within > 600.0 && levels.count (cell) == 0)
+                levels[cell] = y / (16384.0f / 32767.0f);
+        }, block);
+        levels.erase (levels.begin()); // the tape was still starting
+        levels.erase (std::prev (levels.end()));
+        return levels;
+    };
+    const auto a = cellLevels (1.0f, 512);
+    const auto b = cellLevels (0.0f, 100);
+    int compared = 0, dropped = 0;
+    for (const auto& [cell, level] : b)
+    {
+        const auto other = a.find (cell);
+        if (other == a.end())
+            continue;
+        ++compared;
+        EXPECT_NEAR (level, other->second, 1e-3f) << "cell " << cell;
+        if (level < 0.99f)
+        {
+            ++dropped;
+            EXPECT_GE (level, 0.249f);
+            EXPECT_LT (level, 0.751f);
+        }
+    }
+    ASSERT_GT (compared, 600);
+    EXPECT_NEAR ((double) dropped / compared, 0.05, 0.025);
+
+    Rig none;
+    none.fillTrack (0, 16384);
+    none.deck.handleCommand (Studio::TapeCommand::Play);
+    none.run (2.0);
+    EXPECT_EQ (Probe::dropoutGain (none.deck), 1.0f);
+}
+
+// Wow and flutter wobble the speed only while playing, within their depths.
+TEST (TapeSound, WowAndFlutterStayWithinTheirDepth)
+{
+    Rig r;
+    r.settings.wow = r.settings.flutter = 1.0f;
+    r.deck.handleCommand (Studio::TapeCommand::Play);
+    r.run (1.0);
+    double low = 10.0, high = 0.0;
+    float* play[4] = { r.out[0].data(), r.out[1].data(), r.out[2].data(), r.out[3].data() };
+    for (int b = 0; b < 1000; ++b)
+    {
+        r.deck.process (play, 512, r.settings);
+        for (int i = 0; i < 512; ++i)
+        {
+            const double ratio = Probe::blockSpeeds (r.deck)[(size_t) i] / Probe::tapeStep (r.deck);
+            low = std::min (low, ratio);
+            high = std::max (high, ratio);
+        }
+    }
+    EXPECT_GT (high - low, 0.005);
+    EXPECT_LT (high, 1.0 + 0.008 * 1.4 + 0.003 * (0.7 + 0.5 * 3.0));
+    EXPECT_GT (low, 1.0 - 0.008 * 1.4 - 0.003 * (0.7 + 0.5 * 3.0));
+}
+
+// Blank zeroes the tracks where they are: the memory the audio thread reads stays in place.
+TEST (TapeSound, BlankZeroesInPlace)
+{
+    TapeDeck deck;
+    const int16_t* before[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        before[k] = deck.tracks[(size_t) k].get();
+        ASSERT_NE (before[k], nullptr);
+        deck.tracks[(size_t) k][12345] = 777;
+    }
+    deck.recordedLength = 5000;
+    Probe::position (deck) = 4000.0;
+    deck.blank();
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (deck.tracks[(size_t) k].get(), before[k]);
+        EXPECT_EQ (deck.tracks[(size_t) k][12345], 0);
+    }
+    EXPECT_EQ (deck.recordedLength.load(), 0);
+    EXPECT_EQ (Probe::position (deck), 4000.0);
+}
