@@ -3,6 +3,7 @@
 #include "processor/StudioProcessor.h"
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <memory>
 #include <random>
@@ -99,6 +100,13 @@ struct Section
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
         return y;
+    }
+
+    // Magnitude of the response at a frequency.
+    double gainAt (double hz, double rate = 48000.0) const
+    {
+        const auto z = std::polar (1.0, -6.283185307179586 * hz / rate);
+        return std::abs (((double) b0 + (double) b1 * z + (double) b2 * z * z) / (1.0 + (double) a1 * z + (double) a2 * z * z));
     }
 
     void run (std::vector<float>& x)
