@@ -100,6 +100,15 @@ std::vector<float> renderVoice (Q580::ClassicSynth& v, const Q580::ClassicSettin
         v.render (out.data() + pos, std::min (32, numSamples - pos), s);
     return out;
 }
+
+// A fresh voice at the rate plays one note with the settings.
+std::vector<float> playNote (const Q580::ClassicSettings& s, int note, int numSamples, double rate = 48000.0)
+{
+    Q580::ClassicSynth v;
+    v.prepare (rate);
+    v.noteOn (note, s);
+    return renderVoice (v, s, numSamples);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -344,10 +353,7 @@ TEST (SynthVoice, GlideBendAndCapFollowTheirFormulas)
 
     auto bend = sineSettings();
     bend.bend = 10.0f;
-    Q580::ClassicSynth b;
-    b.prepare (sr);
-    b.noteOn (93, bend); // 1760 Hz
-    const auto climb = renderVoice (b, bend, 9600);
+    const auto climb = playNote (bend, 93, 9600); // 1760 Hz
     const double steps[] = { -0.603, -0.486, -0.36, -0.243, -0.1245, 0.0 };
     for (int k = 0; k < 6; ++k)
         EXPECT_NEAR (heard (climb, (k + 0.5) / 55.0), 1760.0 * std::pow (2.0, steps[k]), 1760.0 * 0.01) << "step " << k;
@@ -356,10 +362,7 @@ TEST (SynthVoice, GlideBendAndCapFollowTheirFormulas)
     high.octaveShift = 2.0f;
     high.pitchWheel = 1.0f;
     high.lower = 10.0f;
-    Q580::ClassicSynth h;
-    h.prepare (sr);
-    h.noteOn (127, high);
-    EXPECT_NEAR (frequencyOf (renderVoice (h, high, 4800), sr, 480, 4800), 0.45 * sr, 30.0);
+    EXPECT_NEAR (frequencyOf (playNote (high, 127, 4800), sr, 480, 4800), 0.45 * sr, 30.0);
 }
 
 // Magnitude of x[from..to) at a frequency (a single DFT bin under a Hann window).
@@ -400,10 +403,7 @@ TEST (SynthVoice, SecondSawtoothAndPulseWidth)
         auto s = sineSettings();
         s.mode = c.mode;
         s.lower = 10.0f;
-        Q580::ClassicSynth v;
-        v.prepare (sr);
-        v.noteOn (c.note, s);
-        const auto out = renderVoice (v, s, 2 * (int) sr);
+        const auto out = playNote (s, c.note, 2 * (int) sr);
         const double first = 440.0 * std::pow (2.0, (c.note - 69) / 12.0), second = first * std::pow (2.0, c.offset);
         EXPECT_NEAR (peakBetween (out, sr, second - 4.0, second + 4.0, 0, (int) out.size()), second, 0.3) << "mode " << c.mode;
         const double ratio = magnitudeAt (out, sr, second, 0, (int) out.size()) / magnitudeAt (out, sr, first, 0, (int) out.size());
@@ -419,10 +419,7 @@ TEST (SynthVoice, SecondSawtoothAndPulseWidth)
         s.mode = Q580::Square;
         s.pulseOffset = offset;
         s.lower = 10.0f;
-        Q580::ClassicSynth v;
-        v.prepare (sr);
-        v.noteOn (45, s);
-        const auto out = renderVoice (v, s, 48000);
+        const auto out = playNote (s, 45, 48000);
         int high = 0;
         const double mean = std::accumulate (out.begin() + 4800, out.end(), 0.0) / (double) (out.size() - 4800);
         for (size_t i = 4800; i < out.size(); ++i)
@@ -439,10 +436,7 @@ TEST (SynthVoice, RepeatPulsesOncePerTenTicks)
     s.repeat = 10.0f;
     s.repeatRate = 40.0f; // 4 pulses a second
     s.decay = 2.0f;
-    Q580::ClassicSynth v;
-    v.prepare (sr);
-    v.noteOn (69, s);
-    const auto out = renderVoice (v, s, 2 * (int) sr);
+    const auto out = playNote (s, 69, 2 * (int) sr);
 
     // The level in 5 ms windows, and the lag at which it best repeats itself.
     std::vector<double> level;
@@ -474,10 +468,7 @@ TEST (SynthVoice, LowPassCornerFollowsLowerMinusHalfUpper)
         auto s = sineSettings();
         s.lower = lower;
         s.upper = upper;
-        Q580::ClassicSynth v;
-        v.prepare (sr);
-        v.noteOn (93, s); // 1760 Hz, far above the corners tried
-        return magnitudeAt (renderVoice (v, s, 24000), sr, 1760.0, 12000, 24000);
+        return magnitudeAt (playNote (s, 93, 24000), sr, 1760.0, 12000, 24000); // 1760 Hz, far above the corners
     };
     const double base = levelWith (4.0f, 0.0f);
     EXPECT_NEAR (levelWith (5.0f, 2.0f) / base, 1.0, 0.03);

@@ -363,6 +363,36 @@ TEST (TapeSound, WowAndFlutterHeardInThePitch)
     }
 }
 
+// Until the slow wow oscillator first comes round (1.8 s) its random depth is still 1, so the speed
+// heard in a 1 kHz tone is exactly 1 + 0.008 (0.6 sin (2 pi 0.55 t) + 0.4 sin (2 pi 0.83 t)), t counted
+// from the deck's start.
+TEST (TapeSound, WowShapeBeforeItsFirstDepthChange)
+{
+    Rig r;
+    fillTone (r, 0, 1000.0, 3.0);
+    r.settings.wow = 1.0f;
+    r.deck.handleCommand (Studio::TapeCommand::Play);
+    const auto t = risingCrossings (play (r, 1.8));
+    double fit = 0.0, shapeEnergy = 0.0;
+    std::vector<std::pair<double, double>> points; // (shape, speed - 1)
+    for (size_t k = 0; k + 1 < t.size(); ++k)
+    {
+        const double seconds = 0.5 * (t[k] + t[k + 1]) / 48000.0;
+        if (seconds < 0.4) // the tape still comes up to speed, with 40 ms
+            continue;
+        const double shape = 0.6 * std::sin (6.283185307179586 * 0.55 * seconds) + 0.4 * std::sin (6.283185307179586 * 0.83 * seconds);
+        points.push_back ({ shape, 48000.0 / (t[k + 1] - t[k]) / 1000.0 - 1.0 });
+        fit += shape * points.back().second;
+        shapeEnergy += shape * shape;
+    }
+    const double depth = fit / shapeEnergy;
+    EXPECT_NEAR (depth, 0.008, 0.0002);
+    double residual = 0.0;
+    for (const auto& [shape, deviation] : points)
+        residual += std::pow (deviation - depth * shape, 2.0);
+    EXPECT_LT (std::sqrt (residual / shapeEnergy), 0.0004);
+}
+
 // Head wear low-passes the playback at 12 kHz x (1 - 0.6 wear) through two sections; the tape pitch
 // runs it 10 % fast or slow at its ends; crosstalk leaks 0.002 + 0.03 x crosstalk^1.5 of each
 // neighbour into a track.
