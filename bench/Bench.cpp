@@ -14,12 +14,6 @@ std::vector<Scenario>& registry()
     return scenarios;
 }
 
-void setParam (StudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
 double cpuSeconds()
 {
     timespec t {};

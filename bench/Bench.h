@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/StudioProcessor.h"
+#include "TestHelpers.h" // the parameter setter and the other helpers the tests share
 
 #include <functional>
 #include <string>
@@ -26,6 +26,6 @@ struct Register
     explicit Register (Scenario s) { registry().push_back (std::move (s)); }
 };
 
-void setParam (StudioProcessor& p, const juce::String& id, float value);
+using Testing::setParam;
 double cpuSeconds();
 } // namespace Bench

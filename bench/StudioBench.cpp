@@ -61,7 +61,7 @@ void measureStudio()
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     Clock clock;
-    p.stageClock = &clock;
+    p.setStageClock (&clock);
     double whole = 0.0;
     for (int b = 0; b < blocks; ++b)
     {

@@ -2,12 +2,59 @@
 
 #include "processor/StudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <memory>
 #include <random>
 #include <vector>
+
+namespace Studio
+{
+// The tests' window on the tape deck's working state, which the desk never sees.
+struct TapeDeckProbe
+{
+    static double& position (TapeDeck& d) { return d.position; }
+    static double& counterZero (TapeDeck& d) { return d.counterZero; }
+    static double& speed (TapeDeck& d) { return d.speed; }
+    static double& recordHead (TapeDeck& d) { return d.recordHead; }
+    static int& transport (TapeDeck& d) { return d.transport; }
+    static bool locating (const TapeDeck& d) { return d.locating; }
+    static float dropoutGain (const TapeDeck& d) { return d.dropoutGain; }
+    static double hostRate (const TapeDeck& d) { return d.hostRate; }
+    static double tapeStep (const TapeDeck& d) { return d.tapeStep; }
+    static const std::vector<double>& blockPositions (const TapeDeck& d) { return d.blockPositions; }
+    static const std::vector<double>& blockSpeeds (const TapeDeck& d) { return d.blockSpeeds; }
+};
+
+// The tests' window on the rhythm box's working state.
+struct RhythmBoxProbe
+{
+    static std::vector<Drumkit::KitRom>& kitRoms (RhythmBox& b) { return b.kitRoms; }
+    static const Drumkit::DrumPlayer& player (const RhythmBox& b) { return b.player; }
+    static bool running (const RhythmBox& b) { return b.running; }
+    static int bar (const RhythmBox& b) { return b.bar; }
+    static int currentKit (const RhythmBox& b) { return b.currentKit; }
+};
+} // namespace Studio
+
+// The tests' window on the processor's working state.
+struct StudioProcessorProbe
+{
+    static std::atomic<float>& presetTrim (StudioProcessor& p) { return p.presetTrim; }
+    static std::atomic<bool>& programChanged (StudioProcessor& p) { return p.programChanged; }
+    static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synth; }
+    static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.noteMap; }
+    static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
+    static float limiterGain (const StudioProcessor& p) { return p.limiterGain; }
+    static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.applyMaster (left, right, n); }
+    static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)
+    {
+        p.updateRhythmSettings();
+        return p.rhythmSettings;
+    }
+};
 
 namespace Testing
 {
@@ -65,6 +112,20 @@ inline std::vector<float> noise (int n, float amplitude, unsigned seed)
         s = dist (gen);
     return v;
 }
+
+// A unit's stereo output, captured whole.
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+inline bool allFinite (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });
+}
+
+inline bool allFinite (const Stereo& s) { return allFinite (s.left) && allFinite (s.right); }
+
 
 // A second-order section of the Audio EQ Cookbook in transposed direct form II, worked in single
 // precision from the textbook formulas, so tests can hold a unit's filter corners against it. The
@@ -125,5 +186,21 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
             if (! std::isfinite (b.getSample (ch, i)))
                 return false;
     return true;
+}
+
+// Root mean square of v[from..to); an empty range counts as silence.
+inline double rms (const std::vector<float>& v, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) v[i] * v[i];
+    return std::sqrt (sum / (double) std::max<size_t> (1, to - from));
+}
+
+// The six factory kits' ROMs, rendered once for the whole test run.
+inline const std::vector<Drumkit::KitRom>& factoryRoms()
+{
+    static const auto roms = Drumkit::renderKits (Drumkit::factoryKits());
+    return roms;
 }
 } // namespace Testing

@@ -13,13 +13,27 @@ namespace Studio
 template <typename T>
 using SectionCoeffs = std::array<T, 5>;
 
-// One second-order section in transposed direct form II over two states.
+// One second-order section in transposed direct form II over two states. V is float, or a type
+// that runs several filters side by side with the same operations.
+template <typename V>
+V runSection (const V* c, V& s0, V& s1, V x) noexcept
+{
+    const V y = c[0] * x + s0;
+    s0 = c[1] * x - c[3] * y + s1;
+    s1 = c[2] * x - c[4] * y;
+    return y;
+}
+
 inline float runSection (const float* c, float* s, float x) noexcept
 {
-    const float y = c[0] * x + s[0];
-    s[0] = c[1] * x - c[3] * y + s[1];
-    s[1] = c[2] * x - c[4] * y;
-    return y;
+    return runSection (c, s[0], s[1], x);
+}
+
+// The same section twice in a row: s0 s1 hold the first's states, s2 s3 the second's.
+template <typename V>
+V runCascade (const V* c, V& s0, V& s1, V& s2, V& s3, V x) noexcept
+{
+    return runSection (c, s2, s3, runSection (c, s0, s1, x));
 }
 
 // The cookbook's angle terms for a frequency at a rate: cos w and sin w / divisor (the low- and

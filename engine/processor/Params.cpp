@@ -1,5 +1,6 @@
 #include "processor/Params.h"
 #include "rhythm/DrumKits.h"
+#include "tape/TapeDeck.h"
 
 #include <cmath>
 
@@ -187,8 +188,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (level ("hy_tone", "HY-2 Tone", 0.5f));
     layout.add (level ("hy_mix", "HY-2 Mix", 0.6f));
 
-    const int inputDefaults[] = { (int) TrackInput::Drums, (int) TrackInput::Synth, (int) TrackInput::Synth, (int) TrackInput::Bounce };
-    for (int t = 0; t < 4; ++t)
+    const int inputDefaults[TapeDeck::numTracks] = { (int) TrackInput::Drums, (int) TrackInput::Synth, (int) TrackInput::Synth,
+                                                     (int) TrackInput::Bounce };
+    for (int t = 0; t < TapeDeck::numTracks; ++t)
     {
         const auto name = [t] (TrackControl c) { return "NQ-4 " + juce::String (t + 1) + " " + trackControlTitles[(int) c]; };
         const auto decibels = [&] (TrackControl c) {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 
 namespace Studio
 {
@@ -36,6 +37,13 @@ namespace Q580Row
 
 // The synthesizer's panel parameters in panel order, one row per Q580Row.
 extern const std::array<SynthParam, Q580Row::tableSize> q580Params;
+
+// A raw parameter value as the audio thread reads it, once per block.
+template <size_t size>
+float rawValue (const std::array<std::atomic<float>*, size>& raw, int index) noexcept
+{
+    return raw[(size_t) index]->load (std::memory_order_relaxed);
+}
 
 // The GU-16's raw parameters.
 namespace RhythmParam

@@ -11,9 +11,8 @@ const juce::Identifier programNameKey { "programName" };
 const juce::Identifier trimKey { "trim" };
 const juce::Identifier patternsKey { "patterns" };
 const juce::Identifier sheetTitleKey { "sheetTitle" };
-const juce::String defaultTitle { "Demo 1" };
 constexpr int maxSheetChars = 24; // the handwriting pen takes no more
-constexpr int numPatternWords = 8 * 5;
+constexpr int numPatternWords = Studio::numPatterns * Studio::numInstruments;
 
 juce::Identifier trackNameKey (int track) { return "trackName" + juce::String (track + 1); }
 
@@ -39,7 +38,7 @@ juce::String sheetText (const juce::String& text)
 juce::String titleText (const juce::String& text)
 {
     const auto t = sheetText (text);
-    return t.isEmpty() ? defaultTitle : t;
+    return t.isEmpty() ? StudioProcessor::defaultSheetTitle : t;
 }
 
 // Texts the framework's XML parser cannot get through, refused before it sees them:
@@ -198,7 +197,7 @@ void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Texts from an older or hand-edited state obey the same rules as the setters.
     if (tree.hasProperty (sheetTitleKey))
         tree.setProperty (sheetTitleKey, titleText (tree.getProperty (sheetTitleKey).toString()), nullptr);
-    for (int track = 0; track < 4; ++track)
+    for (int track = 0; track < numTracks; ++track)
         if (tree.hasProperty (trackNameKey (track)))
             tree.setProperty (trackNameKey (track), sheetText (tree.getProperty (trackNameKey (track)).toString()), nullptr);
 
@@ -208,7 +207,7 @@ void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 juce::String StudioProcessor::sheetTitle() const
 {
-    return parameters.state.getProperty (sheetTitleKey, defaultTitle).toString();
+    return parameters.state.getProperty (sheetTitleKey, defaultSheetTitle).toString();
 }
 
 void StudioProcessor::setSheetTitle (const juce::String& text)

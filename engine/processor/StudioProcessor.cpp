@@ -33,7 +33,7 @@ StudioProcessor::StudioProcessor()
     bindRaw (parameters, Studio::reverbIds, reverbRaw);
     bindRaw (parameters, Studio::tapeIds, tapeRaw);
 
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < numTracks; ++t)
         for (int c = 0; c < Studio::numTrackControls; ++c)
             tapeStrips[(size_t) t].raw[(size_t) c] = raw (parameters, Studio::trackId (t, (Studio::TrackControl) c));
 
@@ -69,63 +69,63 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     const juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
-
-    if (n > scratch.getNumSamples())
-        scratch.setSize (Studio::Scratch::numChannels, n, false, false, true);
-    scratch.clear();
-
-    keyboardState.processNextMidiBuffer (midi, 0, n, true);
-
-    updateSynthSettings();
-    updateRhythmSettings();
-    updateTapeSettings();
-
-    if (programChanged.exchange (false))
-    {
-        synth.releaseAll();
-        noteMap.fill (-1);
-    }
-
-    applyRhythmCommands();
-
-    markStage (Studio::Stage::Input);
-    renderSynth (midi, n);
-    midi.clear();
-    markStage (Studio::Stage::Synth);
-
-    namespace ch = Studio::Scratch;
-    chorus.process (scratch.getReadPointer (ch::synth),
-                    scratch.getWritePointer (ch::chorusLeft),
-                    scratch.getWritePointer (ch::chorusRight),
-                    n,
-                    chorusRaw[Studio::ChorusParam::on]->load (std::memory_order_relaxed) >= 0.5f,
-                    chorusRaw[Studio::ChorusParam::mode]->load (std::memory_order_relaxed) >= 0.5f,
-                    chorusRaw[Studio::ChorusParam::rate]->load (std::memory_order_relaxed),
-                    chorusRaw[Studio::ChorusParam::depth]->load (std::memory_order_relaxed));
-    markStage (Studio::Stage::Chorus);
-
-    rhythmBox.process (rhythmSettings, scratch.getWritePointer (ch::drumsLeft), scratch.getWritePointer (ch::drumsRight), n);
-    markStage (Studio::Stage::Rhythm);
-
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
-    mixTape (n, left, right, scratch.getWritePointer (ch::send));
+
+    startBlock (n);
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    readSettings();
+    takeProgramChange();
+    applyRhythmCommands();
+    markStage (Studio::Stage::Input);
+
+    renderSynth (midi, n);
+    markStage (Studio::Stage::Synth);
+    runChorus (n);
+    markStage (Studio::Stage::Chorus);
+    runRhythmBox (n);
+    markStage (Studio::Stage::Rhythm);
+    mixTape (n, left, right, scratch.getWritePointer (Studio::Scratch::send));
     markStage (Studio::Stage::TapeMix);
-
-    springReverb.process (scratch.getReadPointer (ch::send),
-                          left,
-                          right,
-                          n,
-                          reverbRaw[Studio::ReverbParam::dwell]->load (std::memory_order_relaxed),
-                          reverbRaw[Studio::ReverbParam::tone]->load (std::memory_order_relaxed),
-                          reverbRaw[Studio::ReverbParam::mix]->load (std::memory_order_relaxed));
+    runReverb (n, left, right);
     markStage (Studio::Stage::Reverb);
-
     applyMaster (left, right, n);
     markStage (Studio::Stage::Master);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
+}
+
+// Clears the working channels, growing them only for a block larger than any before.
+void StudioProcessor::startBlock (int numSamples)
+{
+    if (numSamples > scratch.getNumSamples())
+        scratch.setSize (Studio::Scratch::numChannels, numSamples, false, false, true);
+    scratch.clear();
+}
+
+// Every unit's parameters, read once for the block.
+void StudioProcessor::readSettings()
+{
+    updateSynthSettings();
+    updateRhythmSettings();
+    updateTapeSettings();
+}
+
+// A program change lets go of every note.
+void StudioProcessor::takeProgramChange()
+{
+    if (programChanged.exchange (false))
+    {
+        synth.releaseAll();
+        noteMap.fill (-1);
+    }
+}
+
+void StudioProcessor::markStage (Studio::Stage stage)
+{
+    if (stageClock != nullptr)
+        stageClock->stageDone (stage);
 }
 
 void StudioProcessor::pushTapeCommand (int command) { Studio::pushCommand (tapeFifo, tapeCommands, command); }

@@ -35,10 +35,7 @@ namespace Scratch
         numChannels = 18
     };
 }
-}
 
-namespace Studio
-{
 // The stages of one block, in their order, for the benchmark's per-stage clock.
 enum class Stage : int { Input, Synth, Chorus, Rhythm, TapeMix, Reverb, Master, count };
 
@@ -48,16 +45,23 @@ struct StageClock
     virtual ~StageClock() = default;
     virtual void stageDone (Stage stage) = 0;
 };
-}
+} // namespace Studio
 
 // The one audio processor: owns every engine unit and runs them in a fixed order each block.
-// Public members are the engine's interface to the desk (and to the tests).
+//
+// What the desk may use is public, grouped below by thread: the message thread reads the published
+// atomics and the raw parameter values, calls the command rings, the sheet texts and the tape files,
+// and changes parameters through the parameter tree. It never touches a unit's working state: that
+// is private, and the tests reach it through StudioProcessorProbe and TapeDeckProbe.
 class StudioProcessor : public juce::AudioProcessor
 {
 public:
+    static constexpr int numTracks = Studio::TapeDeck::numTracks;
+
     StudioProcessor();
     ~StudioProcessor() override;
 
+    // ---- The framework's processor interface ---------------------------------------------------
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -68,87 +72,142 @@ public:
     bool producesMidi() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+    // Programs are the factory presets (Programs.cpp); setting one also sets the synthesizer's
+    // parameters, so it belongs to the message thread.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
+    // Saved state (State.cpp).
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Message thread only: queue a command for the audio thread. A full ring drops it.
+    // ---- Message thread: parameters and notes --------------------------------------------------
+    // Every control of the desk is a parameter here; the desk binds to them by ID, and reads their
+    // raw values in its tick.
+    juce::AudioProcessorValueTreeState parameters;
+    // The on-screen keyboard's notes; the audio thread merges them into each block.
+    juce::MidiKeyboardState keyboardState;
+    // The synthesizer's raw values by Studio::Q580Row: the panel and the program display read them.
+    std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
+
+    // ---- Message thread: commands to the audio thread ------------------------------------------
+    // Queues a Studio::TapeCommand or Studio::RhythmCommand code; a full ring drops it.
     void pushTapeCommand (int command);
     void pushRhythmCommand (int command);
 
-    // Sheet texts (State.cpp): properties of the parameter tree's state, so they travel with it.
-    // Message thread only.
+    // The rings behind them: the audio thread drains each once per block.
+    Studio::CommandSlots tapeCommands {};
+    juce::AbstractFifo tapeFifo { Studio::commandRingSize };
+    Studio::CommandSlots rhythmCommands {};
+    juce::AbstractFifo rhythmFifo { Studio::commandRingSize };
+
+    // ---- Message thread: sheet texts (State.cpp) -----------------------------------------------
+    // Properties of the parameter tree's state, so they travel with it. The setters trim the text
+    // and keep at most 24 characters.
+    static inline const juce::String defaultSheetTitle { "Demo 1" }; // what an empty or unset title reads
     juce::String sheetTitle() const;
     void setSheetTitle (const juce::String& text);
     juce::String trackName (int track) const;
     void setTrackName (int track, const juce::String& text);
 
-    // Tape files (TapeFiles.cpp): message thread only; each stops the tape first.
+    // ---- Message thread: tape files (TapeFiles.cpp) --------------------------------------------
+    // Each holds the tape lock for its whole run and stops the tape first.
     bool saveTape (const juce::File& file);
     bool loadTape (const juce::File& file);
     void newTape();
 
-    // Block stages that live beside their units (SynthStage.cpp, RhythmStage.cpp, TapeStage.cpp).
-    void updateSynthSettings();
-    void renderSynth (juce::MidiBuffer& midi, int numSamples);
-    void prepareSynthLevel();
-    void updateRhythmSettings();
-    void applyRhythmCommands();
-    void updateTapeSettings();
-    void prepareMix();
+    // ---- Published by the audio thread, read by the desk ---------------------------------------
+    // The units whose published values the desk reads: the tape deck's atomics (position, counter,
+    // transport, pause, recorded length) and its `lock` for the file operations, the rhythm box's
+    // displayStep, and the reverb's kick, which the desk also writes.
+    Studio::TapeDeck tapeDeck;
+    Studio::RhythmBox rhythmBox;
+    Studio::SpringReverb springReverb;
+    // Per track the VU level of the signal entering its strip, stored every block.
+    std::array<std::atomic<float>, numTracks> meterLevels {};
+
+    // ---- Audio thread ---------------------------------------------------------------------------
+    // The working channels of the current block (Studio::Scratch), for the tests to look into.
+    juce::AudioBuffer<float> scratch;
+    // The tape section of a block, from the tape lock's try to its release (TapeStage.cpp).
     void mixTape (int numSamples, float* left, float* right, float* send);
+
+    // ---- The benchmark --------------------------------------------------------------------------
+    // Told as each stage of a block finishes; null (the default) for none.
+    void setStageClock (Studio::StageClock* clock) noexcept { stageClock = clock; }
+
+private:
+    // The tests' window on the working state below.
+    friend struct StudioProcessorProbe;
+
+    // Block stages, in their order; each lives beside its unit (SynthStage.cpp, RhythmStage.cpp,
+    // EffectsStage.cpp, TapeStage.cpp).
+    void startBlock (int numSamples);
+    void readSettings();
+    void updateSynthSettings();
+    void updateRhythmSettings();
+    void updateTapeSettings();
+    void takeProgramChange();
+    void applyRhythmCommands();
+    void renderSynth (juce::MidiBuffer& midi, int numSamples);
+    void runChorus (int numSamples);
+    void runRhythmBox (int numSamples);
+    void runReverb (int numSamples, float* left, float* right);
     void applyMaster (float* left, float* right, int numSamples);
+    void markStage (Studio::Stage stage);
 
-    juce::AudioProcessorValueTreeState parameters;
-    juce::MidiKeyboardState keyboardState;
+    // The steps of mixTape.
+    struct Arming;
+    Arming armedTracks() const;
+    void applyTapeCommands();
+    void playTape (int numSamples);
+    Studio::StripCoefficients stripCoefficients() const;
+    void runStrips (int numSamples, unsigned mask, const Studio::StripCoefficients& k, float* left, float* right,
+                    float* send);
+    void recordSource (int track, unsigned mask, int numSamples);
+    void recordTape (int numSamples, unsigned mask);
+    // c: the smoothing of the live gains, the strips' gain smoothing.
+    void runLiveMonitor (int numSamples, const Arming& arming, float c, float* left, float* right, float* send);
+    float tapeValue (int param) const noexcept;
 
-    std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
+    void prepareSynthLevel();
+    void prepareMix();
+
     std::array<std::atomic<float>*, Studio::RhythmParam::count> rhythmRaw {};
     std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
     std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
     std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
-    std::array<Studio::TapeStrip, 4> tapeStrips;
-    float liveSynthGain = 0.0f;
-    float liveDrumGain = 0.0f;
 
-    Q580::ClassicSynth synth;
-    Q580::ClassicSettings synthSettings;
-    Studio::RhythmBox rhythmBox;
-    Studio::RhythmSettings rhythmSettings;
-    Studio::ChorusPhaser chorus;
-    Studio::SpringReverb springReverb;
-    Studio::TapeDeck tapeDeck;
-    Studio::TapeSettings tapeSettings;
-    std::array<std::atomic<float>, 4> meterLevels {};
-
-    Studio::CommandSlots tapeCommands {};
-    juce::AbstractFifo tapeFifo { Studio::commandRingSize };
+    // Programs: written by the message thread, taken by the audio thread at its next block.
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> presetTrim { 1.0f };
     std::atomic<bool> programChanged { false };
-    Studio::CommandSlots rhythmCommands {};
-    juce::AbstractFifo rhythmFifo { Studio::commandRingSize };
-    std::array<int, 128> noteMap {};
-    float pitchWheel = 0.0f;
-    double sampleRate = 48000.0;
-    juce::AudioBuffer<float> scratch;
-    float outputDc[4] = {};
+
+    // Synthesizer.
+    Q580::ClassicSynth synth;
+    Q580::ClassicSettings synthSettings;
     Studio::SynthLevel synthLevel;
+    std::array<int, 128> noteMap {};  // per key the note it started, -1 for none
+    float pitchWheel = 0.0f;
+
+    // Rhythm box and chorus.
+    Studio::RhythmSettings rhythmSettings;
+    Studio::ChorusPhaser chorus;
+
+    // Tape mix and master.
+    Studio::TapeSettings tapeSettings;
+    std::array<Studio::TapeStrip, numTracks> tapeStrips;
+    float liveSynthGain = 0.0f;
+    float liveDrumGain = 0.0f;
+    float outputDc[4] = {};
     float limiterGain = 1.0f;
     float limiterRelease = 0.0f;
 
+    double sampleRate = 48000.0;
     Studio::StageClock* stageClock = nullptr;
-    void markStage (Studio::Stage stage)
-    {
-        if (stageClock != nullptr)
-            stageClock->stageDone (stage);
-    }
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioProcessor)
 };

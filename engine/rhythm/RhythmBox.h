@@ -61,15 +61,31 @@ public:
     // Renders the kit ROMs on the first call only (message thread, audio held off), then stops.
     void prepare (double newSampleRate);
 
+    // ---- Audio thread ---------------------------------------------------------------------------
     void pressStart (const RhythmSettings& settings);
     void pressStop (const RhythmSettings& settings);
 
     // Adds the drums into left and right.
     void process (const RhythmSettings& settings, float* left, float* right, int numSamples);
 
+    // ---- Shared with the message thread ---------------------------------------------------------
     // Pattern-major; shared with the saved state: only whole-word loads and stores and single
     // atomic or / and, so no word is ever torn and a press never undoes a restore.
     std::array<std::array<std::atomic<std::uint32_t>, numInstruments>, numPatterns> patterns {};
+
+    // The step the Beat lamp shows, read by the desk: the step being played, the write position in
+    // Write mode, -1 while stopped in Play mode.
+    std::atomic<int> displayStep { -1 };
+
+private:
+    // The tests' window on the working state below.
+    friend struct RhythmBoxProbe;
+
+    void press (const RhythmSettings& settings, bool hit);
+    void followWritePosition (const RhythmSettings& settings);
+    void playStep (const RhythmSettings& settings);
+    void barLine (const RhythmSettings& settings);
+
     std::vector<Drumkit::KitRom> kitRoms;
     Drumkit::DrumPlayer player;
     double sampleRate = 48000.0;
@@ -88,12 +104,5 @@ public:
     float toneState[2] = {};
     std::vector<float> drumLeft;
     std::vector<float> drumRight;
-    std::atomic<int> displayStep { -1 };
-
-private:
-    void press (const RhythmSettings& settings, bool hit);
-    void followWritePosition (const RhythmSettings& settings);
-    void playStep (const RhythmSettings& settings);
-    void barLine (const RhythmSettings& settings);
 };
 } // namespace Studio

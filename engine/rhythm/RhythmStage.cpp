@@ -8,7 +8,7 @@
 void StudioProcessor::updateRhythmSettings()
 {
     using namespace Studio::RhythmParam;
-    const auto value = [this] (int i) { return rhythmRaw[(size_t) i]->load (std::memory_order_relaxed); };
+    const auto value = [this] (int i) { return Studio::rawValue (rhythmRaw, i); };
     const auto choice = [&] (int i) { return (int) std::lround (value (i)); };
 
     auto& s = rhythmSettings;
@@ -32,4 +32,13 @@ void StudioProcessor::applyRhythmCommands()
         else
             rhythmBox.pressStop (rhythmSettings);
     });
+}
+
+// The drums onto their scratch pair.
+void StudioProcessor::runRhythmBox (int numSamples)
+{
+    rhythmBox.process (rhythmSettings,
+                       scratch.getWritePointer (Studio::Scratch::drumsLeft),
+                       scratch.getWritePointer (Studio::Scratch::drumsRight),
+                       numSamples);
 }

@@ -14,7 +14,7 @@ constexpr int pieceLength = 32;
 void StudioProcessor::updateSynthSettings()
 {
     namespace row = Studio::Q580Row;
-    const auto v = [this] (int i) { return q580Raw[(size_t) i]->load (std::memory_order_relaxed); };
+    const auto v = [this] (int i) { return Studio::rawValue (q580Raw, i); };
     auto& s = synthSettings;
     s.upper = v (row::upper);
     s.lower = v (row::lower);
@@ -56,7 +56,7 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
             // lets go of the note it started, so that note cannot linger among the held ones.
             if (noteMap[(size_t) key] >= 0)
                 synth.noteOff (noteMap[(size_t) key], synthSettings);
-            const int octave = roundEven (q580Raw[Studio::Q580Row::octave]->load (std::memory_order_relaxed));
+            const int octave = roundEven (Studio::rawValue (q580Raw, Studio::Q580Row::octave));
             const int note = juce::jlimit (0, 127, key + 12 * octave);
             noteMap[(size_t) key] = note;
             synth.noteOn (note, synthSettings);

@@ -19,8 +19,6 @@ namespace Studio
 {
 namespace
 {
-constexpr float sampleScale = 1.0f / 32767.0f;
-
 enum : int
 {
     stopped = (int) TransportState::Stopped,
@@ -29,6 +27,9 @@ enum : int
     fastForwarding = (int) TransportState::FastForwarding,
     rewinding = (int) TransportState::Rewinding
 };
+
+constexpr int numTracks = TapeDeck::numTracks;
+constexpr float sampleScale = TapeDeck::sampleScale;
 
 // A setting limited to lo..hi; one that is not a number counts as 0.
 double limited (float value, double lo, double hi) noexcept
@@ -75,30 +76,97 @@ float dropoutLevel (uint64_t cell, float probability) noexcept
     return 1.0f;
 }
 
-// Four-point Catmull-Rom read at sample n + t; samples outside the track (or of a missing track)
-// are silence.
+// The dropout level of the cell under the heads. The cell changes only every 960 tape samples:
+// while the position stays clear of the cell's edges (by far more than the rounding of the
+// division) it is the same cell, and the level need not be looked up again.
+struct DropoutCell
+{
+    DropoutCell (double position, float dropoutChance)
+        : chance (dropoutChance), cell (cellAt (position)), level (dropoutLevel (cell, chance))
+    {
+        setBounds();
+    }
+
+    // Once the position has left the current cell, the level of the cell now under the heads.
+    forcedinline void follow (double position) noexcept
+    {
+        if (position >= low && position < high)
+            return;
+        const auto now = cellAt (position);
+        if (now != cell)
+        {
+            cell = now;
+            level = dropoutLevel (cell, chance);
+        }
+        setBounds();
+    }
+
+    void setBounds() noexcept
+    {
+        // Positions before the start count as the first cell.
+        low = cell == 0 ? -std::numeric_limits<double>::infinity() : (double) cell * 960.0 + 0.01;
+        high = (double) (cell + 1) * 960.0 - 0.01;
+    }
+
+    float chance;
+    uint64_t cell;
+    float level;
+    double low = 0.0, high = -1.0;
+};
+
+// Four-point Catmull-Rom through a b c d at t (0..1 between b and c), on one track's samples or on
+// all four tracks side by side.
+template <typename V>
+V catmullRom (V a, V b, V c, V d, V t) noexcept
+{
+    const V half (0.5f), oneHalf (1.5f), twoHalf (2.5f), two (2.0f);
+    return (((half * (d - a) + oneHalf * (b - c)) * t + (a - twoHalf * b + two * c - half * d)) * t + half * (c - a)) * t + b;
+}
+
+// The read at sample n + t of one track; samples outside the track (or of a missing track) are silence.
 float readTrack (const int16_t* x, int64_t n, float t) noexcept
 {
-    float a, b, c, d;
+    const auto at = [x] (int64_t j) {
+        return (x != nullptr && j >= 0 && j < TapeDeck::trackLength) ? x[j] * sampleScale : 0.0f;
+    };
     if (x != nullptr && n >= 1 && n + 2 < TapeDeck::trackLength)
-    {
-        a = x[n - 1] * sampleScale;
-        b = x[n] * sampleScale;
-        c = x[n + 1] * sampleScale;
-        d = x[n + 2] * sampleScale;
-    }
-    else
-    {
-        const auto at = [x] (int64_t j) {
-            return (x != nullptr && j >= 0 && j < TapeDeck::trackLength) ? x[j] * sampleScale : 0.0f;
-        };
-        a = at (n - 1);
-        b = at (n);
-        c = at (n + 1);
-        d = at (n + 2);
-    }
-    return (((0.5f * (d - a) + 1.5f * (b - c)) * t + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * t + 0.5f * (c - a)) * t + b;
+        return catmullRom (x[n - 1] * sampleScale, x[n] * sampleScale, x[n + 1] * sampleScale, x[n + 2] * sampleScale, t);
+    return catmullRom (at (n - 1), at (n), at (n + 1), at (n + 2), t);
 }
+
+// The head-wear filter of one track: its low-pass section twice over, the states held across the
+// four tracks ([state][track]) so that the same step can run on all four at once.
+float wearFilter (const float* c, float (&wear)[4][4], int k, float x) noexcept
+{
+    return runCascade (c, wear[0][k], wear[1][k], wear[2][k], wear[3][k], x);
+}
+
+#if STUDIO_TAPE_SSE
+// The four tracks side by side, one per lane, with the arithmetic the reads and the filters use:
+// the same operations in the same order as on one track.
+struct Lanes
+{
+    Lanes (__m128 lanes) : v (lanes) {}
+    explicit Lanes (float x) : v (_mm_set1_ps (x)) {}
+    __m128 v;
+};
+
+inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm_add_ps (a.v, b.v); }
+inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a.v, b.v); }
+inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a.v, b.v); }
+
+// The four points around sample n of each track, as four lanes of tracks: a, b, c, d.
+void gatherPoints (const int16_t* const* track, int64_t n, __m128 (&point)[4]) noexcept
+{
+    const __m128 scale = _mm_set1_ps (sampleScale);
+    for (int k = 0; k < numTracks; ++k)
+    {
+        const __m128i raw = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (track[k] + n - 1));
+        point[k] = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
+    }
+    _MM_TRANSPOSE4_PS (point[0], point[1], point[2], point[3]);
+}
+#endif
 
 // floor for tape positions, without the library call.
 int64_t floorToInt (double x) noexcept
@@ -106,21 +174,87 @@ int64_t floorToInt (double x) noexcept
     const auto i = (int64_t) x;
     return (double) i > x ? i - 1 : i;
 }
-
-// Stores a level as a tape sample: limited to full scale, never -32768; a NaN stores silence.
-int16_t toTapeSample (float v) noexcept
-{
-    if (std::isnan (v))
-        return 0;
-    if (v < -1.0f)
-        return -32767;
-    // Adding and taking away 1.5 x 2^23 rounds a float below 2^22 in magnitude to the nearest
-    // integer, ties to even, as lrint does, without the library call.
-    constexpr float roundingShift = 12582912.0f;
-    const float scaled = std::min (v, 1.0f) * 32767.0f;
-    return (int16_t) (int) ((scaled + roundingShift) - roundingShift);
-}
 } // namespace
+
+// One block's constants, and the working copies of the filter and hiss memories its chunks share.
+struct TapeDeck::BlockPlan
+{
+    forcedinline BlockPlan (const TapeDeck& deck, const TapeSettings& settings)
+        : playSpeed (deck.tapeStep * (1.0 + 0.1 * limited (settings.pitch, -1.0, 1.0))),
+          wowAmount (0.008 * limited (settings.wow, 0.0, 1.0)),
+          flutterAmount (0.003 * limited (settings.flutter, 0.0, 1.0)),
+          hissScale (hissGain (settings) * 1.7f),
+          crosstalk (settings.crosstalk >= 0.0f ? 0.002f + 0.03f * std::pow (std::min (settings.crosstalk, 1.0f), 1.5f)
+                                                : 0.002f),
+          cSlow (easing (0.3, deck.hostRate)),
+          cFast (easing (0.04, deck.hostRate)),
+          cContact (easing (0.005, deck.hostRate)),
+          cDropout (easing (0.002, deck.hostRate)),
+          cFlutter (easing (1.0 / (twoPi * 20.0), deck.hostRate)),
+          cHiss (easing (1.0 / (twoPi * 800.0), deck.hostRate)),
+          wowStepA (0.55 / deck.hostRate),
+          wowStepB (0.83 / deck.hostRate),
+          flutterStep (7.3 / deck.hostRate),
+          wowDepthStep (1.0 / (2.0 * deck.hostRate)),
+          // Commands arrive only between blocks and within a block the tape can only stop, so a
+          // block that does not begin playing or recording never hears the wobble.
+          wobbleHeard ((wowAmount > 0.0 || flutterAmount > 0.0) && (deck.transport == playing || deck.transport == recording)),
+          // The three oscillators' sines are rotated sample by sample from their exact values at the
+          // start of the block rather than recomputed: the same wobble to rounding, at a fraction of
+          // the cost. A block that does not hear the wobble need not rotate it.
+          wowA (wobbleHeard ? deck.wowPhaseA : 0.0, wowStepA),
+          wowB (wobbleHeard ? deck.wowPhaseB : 0.0, wowStepB),
+          flutterSine (wobbleHeard ? deck.flutterPhase : 0.0, flutterStep),
+          dropout (deck.position, 0.05f * settings.dropouts * settings.dropouts)
+    {
+        for (int k = 0; k < numTracks; ++k)
+        {
+            track[k] = deck.tracks[(size_t) k].get();
+            allTracks = allTracks && track[k] != nullptr;
+            for (int j = 0; j < 4; ++j)
+                wear[j][k] = deck.wearFilterState[k][j];
+            hissMemory[k] = deck.hissState[k];
+        }
+        std::copy (std::begin (deck.wearCoeffs), std::end (deck.wearCoeffs), wearCoeffs);
+    }
+
+    // Hiss level from the setting, 15 dB lower with noise reduction.
+    static float hissGain (const TapeSettings& settings) noexcept
+    {
+        if (! (settings.hiss > 0.0f))
+            return 0.0f;
+        const float level = 30.0f * std::min (settings.hiss, 1.0f) - 72.0f - (settings.noiseReduction ? 15.0f : 0.0f);
+        return level > -100.0f ? std::pow (10.0f, level / 20.0f) : 0.0f;
+    }
+
+    const double playSpeed, wowAmount, flutterAmount;
+    const float hissScale, crosstalk;
+    const float cSlow, cFast, cContact, cDropout, cFlutter, cHiss;
+    const double wowStepA, wowStepB, flutterStep, wowDepthStep;
+    const bool wobbleHeard;
+    Rotor wowA, wowB, flutterSine;
+    DropoutCell dropout;
+
+    const int16_t* track[numTracks] {};
+    bool allTracks = true;
+    float wearCoeffs[5] {};
+    float wear[4][4] {};  // [state][track]
+    float hissMemory[numTracks] {};
+};
+
+// Up to `capacity` samples of a block on their way through the three phases: the motion, the gate
+// and the noise of every sample (a serial recurrence), then the four tracks' reads and filters,
+// then the mix.
+struct TapeDeck::Chunk
+{
+    static constexpr int capacity = 64;
+
+    int start = 0, length = 0;
+    bool moved = false;  // the position changed within the chunk
+    int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
+    int64_t index[capacity];
+    float fraction[capacity], gate[capacity], hiss[capacity][numTracks], worn[capacity][numTracks];
+};
 
 TapeDeck::TapeDeck()
 {
@@ -142,12 +276,26 @@ void TapeDeck::blank()
     recordedLength.exchange (0);
 }
 
-void TapeDeck::stop() noexcept
+void TapeDeck::insertBlankTape()
 {
-    transport = stopped;
+    stop();
+    blank();
+    speed = 0.0;
+    recordHead = 0.0;
+    position = 0.0;
+    counterZero = 0.0;
+    positionSeconds.exchange (0.0);
+    counterSeconds.exchange (0.0);
+}
+
+void TapeDeck::enter (int state) noexcept
+{
+    transport = state;
     paused = false;
     locating = false;
 }
+
+void TapeDeck::stop() noexcept { enter (stopped); }
 
 void TapeDeck::prepare (double newHostRate, int blockSize)
 {
@@ -162,7 +310,7 @@ void TapeDeck::prepare (double newHostRate, int blockSize)
     std::fill (std::begin (recordGain), std::end (recordGain), 0.0f);
     std::fill (std::begin (lastWritten), std::end (lastWritten), 0.0f);
     std::fill (std::begin (hissState), std::end (hissState), 0.0f);
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < numTracks; ++k)
         for (int j = 0; j < 4; ++j)
             recordFilterState[k][j] = wearFilterState[k][j] = 0.0f;
     headContact = 0.0f;
@@ -171,12 +319,6 @@ void TapeDeck::prepare (double newHostRate, int blockSize)
 
 void TapeDeck::handleCommand (int command) noexcept
 {
-    const auto enter = [this] (int state) {
-        transport = state;
-        paused = false;
-        locating = false;
-    };
-
     switch (command)
     {
         case TapeCommand::Play:        enter (playing); break;
@@ -212,357 +354,275 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         blockSpeeds.resize ((size_t) numSamples);
     }
 
-    const double playSpeed = tapeStep * (1.0 + 0.1 * limited (settings.pitch, -1.0, 1.0));
+    designWear (settings);
+    BlockPlan plan (*this, settings);
+    Chunk chunk;
+    for (chunk.start = 0; chunk.start < numSamples; chunk.start += Chunk::capacity)
+    {
+        chunk.length = std::min (Chunk::capacity, numSamples - chunk.start);
+        moveChunk (plan, chunk);
+        readChunk (plan, chunk);
+        mixChunk (plan, chunk, playback);
+    }
 
+    for (int k = 0; k < numTracks; ++k)
+    {
+        for (int j = 0; j < 4; ++j)
+            wearFilterState[k][j] = plan.wear[j][k];
+        hissState[k] = plan.hissMemory[k];
+    }
+    publish();
+}
+
+// The head-wear low-pass, redesigned only when its cutoff has moved.
+void TapeDeck::designWear (const TapeSettings& settings)
+{
     const auto wearCutoff = (float) ((1.0 - 0.6 * limited (settings.wear, 0.0, 1.0)) * 12000.0);
     if (std::abs (wearCutoff - lastWear) > 0.5f)
     {
         lastWear = wearCutoff;
         designLowPass (wearCutoff, hostRate, wearCoeffs);
     }
+}
 
-    const double wowAmount = 0.008 * limited (settings.wow, 0.0, 1.0);
-    const double flutterAmount = 0.003 * limited (settings.flutter, 0.0, 1.0);
+// The phases of a chunk and the helpers of their per-sample loops are forced inline into process:
+// as calls, the loops would keep the block's constants and memories in memory rather than registers.
 
-    float hissGain = 0.0f;
-    if (settings.hiss > 0.0f)
+// Wow and flutter run in every state, so their draws and phases never depend on the transport.
+forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan) noexcept
+{
+    wowPhaseA += plan.wowStepA;
+    if (wowPhaseA >= 1.0)
     {
-        const float level = 30.0f * std::min (settings.hiss, 1.0f) - 72.0f - (settings.noiseReduction ? 15.0f : 0.0f);
-        hissGain = level > -100.0f ? std::pow (10.0f, level / 20.0f) : 0.0f;
+        wowPhaseA -= 1.0;
+        wowTarget = ((double) noise.signedFull() * 0.5 + 0.5) * 0.8 + 0.6;
     }
-    const float hissScale = hissGain * 1.7f;
+    wowPhaseB += plan.wowStepB;
+    if (wowPhaseB >= 1.0)
+        wowPhaseB -= 1.0;
+    flutterPhase += plan.flutterStep;
+    if (flutterPhase >= 1.0)
+        flutterPhase -= 1.0;
+    flutterNoise += (3.0f * noise.signedFull() - flutterNoise) * plan.cFlutter;
+    wowDepth += (wowTarget - wowDepth) * plan.wowDepthStep;
+}
 
-    const float crosstalk = settings.crosstalk >= 0.0f
-                                ? 0.002f + 0.03f * std::pow (std::min (settings.crosstalk, 1.0f), 1.5f)
-                                : 0.002f;
-    const float dropoutChance = 0.05f * settings.dropouts * settings.dropouts;
-
-    const float cSlow = easing (0.3, hostRate);
-    const float cFast = easing (0.04, hostRate);
-    const float cContact = easing (0.005, hostRate);
-    const float cDropout = easing (0.002, hostRate);
-    const float cFlutter = easing (1.0 / (twoPi * 20.0), hostRate);
-    const float cHiss = easing (1.0 / (twoPi * 800.0), hostRate);
-    const double wowStepA = 0.55 / hostRate, wowStepB = 0.83 / hostRate, flutterStep = 7.3 / hostRate;
-    // The three oscillators' sines are rotated sample by sample from their exact values at the
-    // start of the block rather than recomputed: the same wobble to rounding, at a fraction of the cost.
-    // Commands arrive only between blocks and within a block the tape can only stop, so a block
-    // that does not begin playing or recording never hears the wobble and need not rotate it.
-    const bool wobbleHeard = (wowAmount > 0.0 || flutterAmount > 0.0) && (transport == playing || transport == recording);
-    Rotor wowA (wobbleHeard ? wowPhaseA : 0.0, wowStepA), wowB (wobbleHeard ? wowPhaseB : 0.0, wowStepB),
-        flutterSine (wobbleHeard ? flutterPhase : 0.0, flutterStep);
-    const double wowDepthStep = 1.0 / (2.0 * hostRate);
-
-    // The tape cell under the head changes only every 960 tape samples: while the position stays
-    // clear of the cell's edges (by far more than the rounding of the division) it is the same cell.
-    uint64_t levelCell = cellAt (position);
-    float cellLevel = dropoutLevel (levelCell, dropoutChance);
-    double cellLow = 0.0, cellHigh = -1.0;
-    const auto setCellBounds = [&] {
-        // Positions before the start count as the first cell.
-        cellLow = levelCell == 0 ? -std::numeric_limits<double>::infinity() : (double) levelCell * 960.0 + 0.01;
-        cellHigh = (double) (levelCell + 1) * 960.0 - 0.01;
-    };
-    setCellBounds();
-    // Once the position has left the current cell, the level of the cell now under the heads.
-    const auto followCell = [&] {
-        if (position >= cellLow && position < cellHigh)
-            return;
-        const auto cell = cellAt (position);
-        if (cell != levelCell)
-        {
-            levelCell = cell;
-            cellLevel = dropoutLevel (cell, dropoutChance);
-        }
-        setCellBounds();
-    };
-
-    const int16_t* track[4] = { tracks[0].get(), tracks[1].get(), tracks[2].get(), tracks[3].get() };
-    const bool allTracks = track[0] != nullptr && track[1] != nullptr && track[2] != nullptr && track[3] != nullptr;
-    const float c0 = wearCoeffs[0], c1 = wearCoeffs[1], c2 = wearCoeffs[2], c3 = wearCoeffs[3], c4 = wearCoeffs[4];
-
-    // Filter and hiss states are held across the four tracks ([state][track]) so that each step
-    // runs on the four tracks at once.
-    float wear[4][4], hissMemory[4];
-    for (int k = 0; k < 4; ++k)
+// White noise minus its 800 Hz low-passed part, per track in track order.
+forcedinline void TapeDeck::drawHiss (BlockPlan& plan, float* out) noexcept
+{
+    float r[numTracks];
+    for (int k = 0; k < numTracks; ++k)
+        r[k] = noise.signedFull();
+    for (int k = 0; k < numTracks; ++k)
     {
-        for (int j = 0; j < 4; ++j)
-            wear[j][k] = wearFilterState[k][j];
-        hissMemory[k] = hissState[k];
+        plan.hissMemory[k] += (r[k] - plan.hissMemory[k]) * plan.cHiss;
+        out[k] = (r[k] - plan.hissMemory[k]) * plan.hissScale;
     }
+}
 
-    // Wow and flutter run in every state, so their draws and phases never depend on the transport.
-    const auto advanceWobble = [&] {
-        wowPhaseA += wowStepA;
-        if (wowPhaseA >= 1.0)
-        {
-            wowPhaseA -= 1.0;
-            wowTarget = ((double) noise.signedFull() * 0.5 + 0.5) * 0.8 + 0.6;
-        }
-        wowPhaseB += wowStepB;
-        if (wowPhaseB >= 1.0)
-            wowPhaseB -= 1.0;
-        flutterPhase += flutterStep;
-        if (flutterPhase >= 1.0)
-            flutterPhase -= 1.0;
-        flutterNoise += (3.0f * noise.signedFull() - flutterNoise) * cFlutter;
-        wowDepth += (wowTarget - wowDepth) * wowDepthStep;
-    };
+forcedinline void TapeDeck::moveChunk (BlockPlan& plan, Chunk& chunk) noexcept
+{
+    chunk.moved = false;
+    chunk.lowest = std::numeric_limits<int64_t>::max();
+    chunk.highest = std::numeric_limits<int64_t>::min();
 
-    // White noise minus its 800 Hz low-passed part, per track in track order.
-    const auto drawHiss = [&] (float* out) {
-        float r[4];
-        for (int k = 0; k < 4; ++k)
-            r[k] = noise.signedFull();
-        for (int k = 0; k < 4; ++k)
-        {
-            hissMemory[k] += (r[k] - hissMemory[k]) * cHiss;
-            out[k] = (r[k] - hissMemory[k]) * hissScale;
-        }
-    };
+    // A tape at rest stays where it is for the whole chunk, as commands arrive only between
+    // blocks: stopped, or paused, with its speed run down below a tenth of nominal speed (the
+    // heads are off) and too small to move the position, clear of the end. Its speed then only
+    // eases on toward zero, and the rest of the motion changes nothing.
+    const bool resting = transport == stopped || ((transport == playing || transport == recording) && paused);
+    const bool atRest = resting && position < tapeEnd && std::abs (speed) <= 0.1 * tapeStep
+                        && (speed == 0.0
+                            || (position > 0.0 && position + 2.0 * std::abs (speed) == position
+                                && ! (plan.wobbleHeard && transport != stopped)));
+    if (atRest)
+        holdChunk (plan, chunk);
+    else
+        windChunk (plan, chunk);
+}
 
-    // The block runs in chunks: first the motion, the gate and the noise of every sample of the
-    // chunk (a serial recurrence), then the four tracks' reads and filters, then the mix.
-    constexpr int chunkSize = 64;
-    int64_t index[chunkSize];
-    float fraction[chunkSize], gate[chunkSize], hiss[chunkSize][4], worn[chunkSize][4];
+forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
+{
+    plan.dropout.follow (position);
+    const auto n = (int64_t) position;
+    chunk.lowest = chunk.highest = n;
+    const int start = chunk.start, length = chunk.length;
+    std::fill (blockPositions.begin() + start, blockPositions.begin() + start + length, position);
+    std::fill (chunk.index, chunk.index + length, n);
+    std::fill (chunk.fraction, chunk.fraction + length, (float) (position - (double) n));
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    // Once the head gate and the dropout gain have settled, neither moves again.
+    const float cellLevel = plan.dropout.level;
+    const bool gateSettled = settled (headContact, 0.0f, plan.cContact) && settled (dropoutGain, cellLevel, plan.cDropout);
+    for (int j = 0; j < length; ++j)
     {
-        const int length = std::min (chunkSize, numSamples - start);
-        const double chunkStart = position;
-        bool moved = false;
-        int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
-
-        // A tape at rest stays where it is for the whole chunk, as commands arrive only between
-        // blocks: stopped, or paused, with its speed run down below a tenth of nominal speed (the
-        // heads are off) and too small to move the position, clear of the end. Its speed then only
-        // eases on toward zero, and the rest of the motion changes nothing.
-        const bool resting = transport == stopped || ((transport == playing || transport == recording) && paused);
-        const bool atRest = resting && position < tapeEnd && std::abs (speed) <= 0.1 * tapeStep
-                            && (speed == 0.0
-                                || (position > 0.0 && position + 2.0 * std::abs (speed) == position
-                                    && ! (wobbleHeard && transport != stopped)));
-        if (atRest)
+        speed += plan.cFast * (0.0 - speed);
+        blockSpeeds[(size_t) (start + j)] = speed;
+        advanceWobble (plan);
+        if (! gateSettled)
         {
-            followCell();
-            const auto n = (int64_t) position;
-            lowest = highest = n;
-            std::fill (blockPositions.begin() + start, blockPositions.begin() + start + length, position);
-            std::fill (index, index + length, n);
-            std::fill (fraction, fraction + length, (float) (position - (double) n));
-
-            // Once the head gate and the dropout gain have settled, neither moves again.
-            const bool gateSettled = settled (headContact, 0.0f, cContact) && settled (dropoutGain, cellLevel, cDropout);
-            for (int j = 0; j < length; ++j)
-            {
-                speed += cFast * (0.0 - speed);
-                blockSpeeds[(size_t) (start + j)] = speed;
-                advanceWobble();
-                if (! gateSettled)
-                {
-                    headContact += (0.0f - headContact) * cContact;
-                    dropoutGain += (cellLevel - dropoutGain) * cDropout;
-                }
-                gate[j] = headContact * dropoutGain;
-                drawHiss (hiss[j]);
-            }
+            headContact += (0.0f - headContact) * plan.cContact;
+            dropoutGain += (cellLevel - dropoutGain) * plan.cDropout;
         }
-        else for (int j = 0; j < length; ++j)
-        {
-            const int state = transport;
+        chunk.gate[j] = headContact * dropoutGain;
+        drawHiss (plan, chunk.hiss[j]);
+    }
+}
 
-            // Motion: ease toward the state's speed.
-            double target = 0.0;
+forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
+{
+    const int start = chunk.start, length = chunk.length;
+    const double chunkStart = position;
+    bool moved = false;
+    int64_t lowest = chunk.lowest, highest = chunk.highest;
+    for (int j = 0; j < length; ++j)
+    {
+        const int state = transport;
+
+        // Motion: ease toward the state's speed.
+        double target = 0.0;
+        if (state == playing || state == recording)
+            target = paused ? 0.0 : plan.playSpeed;
+        else if (state == fastForwarding)
+            target = 30.0 * tapeStep;
+        else if (state == rewinding)
+            target = -30.0 * tapeStep;
+        const bool winding = state == fastForwarding || state == rewinding;
+        const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? plan.cSlow : plan.cFast;
+        speed += coefficient * (target - speed);
+
+        advanceWobble (plan);
+
+        double v = speed;
+        if (plan.wobbleHeard)
+        {
+            plan.wowA.advance();
+            plan.wowB.advance();
+            plan.flutterSine.advance();
             if (state == playing || state == recording)
-                target = paused ? 0.0 : playSpeed;
-            else if (state == fastForwarding)
-                target = 30.0 * tapeStep;
-            else if (state == rewinding)
-                target = -30.0 * tapeStep;
-            const bool winding = state == fastForwarding || state == rewinding;
-            const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? cSlow : cFast;
-            speed += coefficient * (target - speed);
-
-            advanceWobble();
-
-            double v = speed;
-            if (wobbleHeard)
             {
-                wowA.advance();
-                wowB.advance();
-                flutterSine.advance();
-                if (state == playing || state == recording)
-                {
-                    const double f = 1.0
-                                     + (0.6 * wowA.sine + 0.4 * wowB.sine) * wowDepth * wowAmount
-                                     + (0.7 * flutterSine.sine + 0.5 * (double) flutterNoise) * flutterAmount;
-                    v = speed * f;
-                }
+                const double f = 1.0
+                                 + (0.6 * plan.wowA.sine + 0.4 * plan.wowB.sine) * wowDepth * plan.wowAmount
+                                 + (0.7 * plan.flutterSine.sine + 0.5 * (double) flutterNoise) * plan.flutterAmount;
+                v = speed * f;
             }
-            position += v;
-
-            // The two ends of the tape, then the counter mark while locating.
-            bool halt = false;
-            if (v < 0.0 && position <= 0.0)
-            {
-                position = 0.0;
-                halt = true;
-            }
-            else if (position >= tapeEnd)
-            {
-                position = tapeEnd;
-                halt = true;
-            }
-            else if (locating && ((state == fastForwarding && position >= counterZero) || (state == rewinding && position <= counterZero)))
-            {
-                position = counterZero;
-                halt = true;
-            }
-            if (halt)
-            {
-                speed = 0.0;
-                stop();
-            }
-
-            blockPositions[(size_t) (start + j)] = position;
-            blockSpeeds[(size_t) (start + j)] = v;
-            moved = moved || position != chunkStart;
-
-            // The heads lift off the tape while it winds; otherwise the tape is heard while it
-            // moves faster than a tenth of nominal speed.
-            const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
-            headContact += (contactTarget - headContact) * cContact;
-            followCell();
-            dropoutGain += (cellLevel - dropoutGain) * cDropout;
-            gate[j] = headContact * dropoutGain;
-
-            const auto n = (int64_t) position;
-            index[j] = n;
-            lowest = std::min (lowest, n);
-            highest = std::max (highest, n);
-            fraction[j] = (float) (position - (double) n);
-
-            drawHiss (hiss[j]);
         }
+        position += v;
 
-        // Reads and head wear. A tape standing still feeds the filters a constant; once they have
-        // settled on it (one more step changes nothing) every further step gives the same value.
-        bool filtersSettled = false;
-        if (! moved)
+        // The two ends of the tape, then the counter mark while locating.
+        bool halt = false;
+        if (v < 0.0 && position <= 0.0)
         {
-            float y[4], probe[4][4], out[4];
-            for (int k = 0; k < 4; ++k)
-                y[k] = readTrack (track[k], index[0], fraction[0]);
-            std::memcpy (probe, wear, sizeof (wear));
-            for (int k = 0; k < 4; ++k)
-            {
-                const float a = c0 * y[k] + probe[0][k];
-                probe[0][k] = c1 * y[k] - c3 * a + probe[1][k];
-                probe[1][k] = c2 * y[k] - c4 * a;
-                out[k] = c0 * a + probe[2][k];
-                probe[2][k] = c1 * a - c3 * out[k] + probe[3][k];
-                probe[3][k] = c2 * a - c4 * out[k];
-            }
-            filtersSettled = std::memcmp (probe, wear, sizeof (wear)) == 0;
-            if (filtersSettled)
-                for (int j = 0; j < length; ++j)
-                    for (int k = 0; k < 4; ++k)
-                        worn[j][k] = out[k];
+            position = 0.0;
+            halt = true;
         }
-
-        if (! filtersSettled)
+        else if (position >= tapeEnd)
         {
-#if STUDIO_TAPE_SSE
-            // Reads whose four points all lie on the tape need no bounds checks.
-            if (allTracks && lowest >= 1 && highest + 2 < trackLength)
-            {
-                // The four tracks side by side, one per lane: the same operations in the same order
-                // as readTrack and the sections below.
-                const auto lane = [] (float v) { return _mm_set1_ps (v); };
-                const __m128 scale = lane (sampleScale), half = lane (0.5f), oneHalf = lane (1.5f),
-                             twoHalf = lane (2.5f), two = lane (2.0f);
-                const __m128 b0 = lane (c0), b1 = lane (c1), b2 = lane (c2), a1 = lane (c3), a2 = lane (c4);
-                __m128 w0 = _mm_loadu_ps (wear[0]), w1 = _mm_loadu_ps (wear[1]), w2 = _mm_loadu_ps (wear[2]),
-                       w3 = _mm_loadu_ps (wear[3]);
-                for (int j = 0; j < length; ++j)
-                {
-                    __m128 point[4];
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        const __m128i raw = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (track[k] + index[j] - 1));
-                        point[k] = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
-                    }
-                    _MM_TRANSPOSE4_PS (point[0], point[1], point[2], point[3]);
-                    const __m128 a = point[0], b = point[1], c = point[2], d = point[3];
-                    const __m128 t = lane (fraction[j]);
-                    __m128 x = _mm_add_ps (_mm_mul_ps (half, _mm_sub_ps (d, a)), _mm_mul_ps (oneHalf, _mm_sub_ps (b, c)));
-                    const __m128 second = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (a, _mm_mul_ps (twoHalf, b)), _mm_mul_ps (two, c)),
-                                                      _mm_mul_ps (half, d));
-                    x = _mm_add_ps (_mm_mul_ps (x, t), second);
-                    x = _mm_add_ps (_mm_mul_ps (x, t), _mm_mul_ps (half, _mm_sub_ps (c, a)));
-                    x = _mm_add_ps (_mm_mul_ps (x, t), b);
-
-                    const __m128 first = _mm_add_ps (_mm_mul_ps (b0, x), w0);
-                    w0 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, first)), w1);
-                    w1 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, first));
-                    const __m128 out = _mm_add_ps (_mm_mul_ps (b0, first), w2);
-                    w2 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, first), _mm_mul_ps (a1, out)), w3);
-                    w3 = _mm_sub_ps (_mm_mul_ps (b2, first), _mm_mul_ps (a2, out));
-                    _mm_storeu_ps (worn[j], out);
-                }
-                _mm_storeu_ps (wear[0], w0);
-                _mm_storeu_ps (wear[1], w1);
-                _mm_storeu_ps (wear[2], w2);
-                _mm_storeu_ps (wear[3], w3);
-            }
-            else
-#else
-            juce::ignoreUnused (allTracks, lowest, highest);
-#endif
-            {
-                for (int j = 0; j < length; ++j)
-                {
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        const float x = readTrack (track[k], index[j], fraction[j]);
-                        const float a = c0 * x + wear[0][k];
-                        wear[0][k] = c1 * x - c3 * a + wear[1][k];
-                        wear[1][k] = c2 * x - c4 * a;
-                        const float b = c0 * a + wear[2][k];
-                        wear[2][k] = c1 * a - c3 * b + wear[3][k];
-                        wear[3][k] = c2 * a - c4 * b;
-                        worn[j][k] = b;
-                    }
-                }
-            }
+            position = tapeEnd;
+            halt = true;
         }
-
-        // Crosstalk from the neighbouring tracks, hiss and the gate.
-        float* out0 = playback[0] + start;
-        float* out1 = playback[1] + start;
-        float* out2 = playback[2] + start;
-        float* out3 = playback[3] + start;
-        for (int j = 0; j < length; ++j)
+        else if (locating && ((state == fastForwarding && position >= counterZero) || (state == rewinding && position <= counterZero)))
         {
-            const float* w = worn[j];
-            const float* h = hiss[j];
-            const float g = gate[j];
-            out0[j] = (w[0] + crosstalk * w[1] + h[0]) * g;
-            out1[j] = (w[1] + crosstalk * (w[0] + w[2]) + h[1]) * g;
-            out2[j] = (w[2] + crosstalk * (w[1] + w[3]) + h[2]) * g;
-            out3[j] = (w[3] + crosstalk * w[2] + h[3]) * g;
+            position = counterZero;
+            halt = true;
         }
+        if (halt)
+        {
+            speed = 0.0;
+            stop();
+        }
+
+        blockPositions[(size_t) (start + j)] = position;
+        blockSpeeds[(size_t) (start + j)] = v;
+        moved = moved || position != chunkStart;
+
+        // The heads lift off the tape while it winds; otherwise the tape is heard while it
+        // moves faster than a tenth of nominal speed.
+        const float contactTarget = (! winding && std::abs (speed) > 0.1 * tapeStep) ? 1.0f : 0.0f;
+        headContact += (contactTarget - headContact) * plan.cContact;
+        plan.dropout.follow (position);
+        dropoutGain += (plan.dropout.level - dropoutGain) * plan.cDropout;
+        chunk.gate[j] = headContact * dropoutGain;
+
+        const auto n = (int64_t) position;
+        chunk.index[j] = n;
+        lowest = std::min (lowest, n);
+        highest = std::max (highest, n);
+        chunk.fraction[j] = (float) (position - (double) n);
+
+        drawHiss (plan, chunk.hiss[j]);
     }
+    chunk.moved = moved;
+    chunk.lowest = lowest;
+    chunk.highest = highest;
+}
 
-    for (int k = 0; k < 4; ++k)
+// Reads and head wear.
+forcedinline void TapeDeck::readChunk (BlockPlan& plan, Chunk& chunk) noexcept
+{
+    const float* c = plan.wearCoeffs;
+
+    // A tape standing still feeds the filters a constant; once they have settled on it (one more
+    // step changes nothing) every further step gives the same value.
+    if (! chunk.moved)
     {
-        for (int j = 0; j < 4; ++j)
-            wearFilterState[k][j] = wear[j][k];
-        hissState[k] = hissMemory[k];
+        float probe[4][4], out[numTracks];
+        std::memcpy (probe, plan.wear, sizeof (probe));
+        for (int k = 0; k < numTracks; ++k)
+            out[k] = wearFilter (c, probe, k, readTrack (plan.track[k], chunk.index[0], chunk.fraction[0]));
+        if (std::memcmp (probe, plan.wear, sizeof (probe)) == 0)
+        {
+            for (int j = 0; j < chunk.length; ++j)
+                std::copy (out, out + numTracks, chunk.worn[j]);
+            return;
+        }
     }
 
-    publish();
+#if STUDIO_TAPE_SSE
+    // Reads whose four points all lie on the tape need no bounds checks: all four tracks at once.
+    if (plan.allTracks && chunk.lowest >= 1 && chunk.highest + 2 < trackLength)
+    {
+        const Lanes lanes[5] = { Lanes (c[0]), Lanes (c[1]), Lanes (c[2]), Lanes (c[3]), Lanes (c[4]) };
+        Lanes w0 = _mm_loadu_ps (plan.wear[0]), w1 = _mm_loadu_ps (plan.wear[1]), w2 = _mm_loadu_ps (plan.wear[2]),
+              w3 = _mm_loadu_ps (plan.wear[3]);
+        for (int j = 0; j < chunk.length; ++j)
+        {
+            __m128 p[4];
+            gatherPoints (plan.track, chunk.index[j], p);
+            const Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
+            _mm_storeu_ps (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x).v);
+        }
+        _mm_storeu_ps (plan.wear[0], w0.v);
+        _mm_storeu_ps (plan.wear[1], w1.v);
+        _mm_storeu_ps (plan.wear[2], w2.v);
+        _mm_storeu_ps (plan.wear[3], w3.v);
+        return;
+    }
+#endif
+
+    for (int j = 0; j < chunk.length; ++j)
+        for (int k = 0; k < numTracks; ++k)
+            chunk.worn[j][k] = wearFilter (c, plan.wear, k, readTrack (plan.track[k], chunk.index[j], chunk.fraction[j]));
+}
+
+// Crosstalk from the neighbouring tracks, hiss and the gate.
+forcedinline void TapeDeck::mixChunk (const BlockPlan& plan, const Chunk& chunk, float* const* playback) noexcept
+{
+    const float crosstalk = plan.crosstalk;
+    float* out0 = playback[0] + chunk.start;
+    float* out1 = playback[1] + chunk.start;
+    float* out2 = playback[2] + chunk.start;
+    float* out3 = playback[3] + chunk.start;
+    for (int j = 0; j < chunk.length; ++j)
+    {
+        const float* w = chunk.worn[j];
+        const float* h = chunk.hiss[j];
+        const float g = chunk.gate[j];
+        out0[j] = (w[0] + crosstalk * w[1] + h[0]) * g;
+        out1[j] = (w[1] + crosstalk * (w[0] + w[2]) + h[1]) * g;
+        out2[j] = (w[2] + crosstalk * (w[1] + w[3]) + h[2]) * g;
+        out3[j] = (w[3] + crosstalk * w[2] + h[3]) * g;
+    }
 }
 
 void TapeDeck::publish() noexcept
@@ -582,7 +642,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
     const bool writing = transport == recording && ! paused;
     int64_t candidate = recordedLength.load();
 
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < numTracks; ++k)
     {
         const float target = (writing && (mask & (1u << k)) != 0) ? 1.0f : 0.0f;
         int16_t* tape = tracks[(size_t) k].get();
@@ -611,7 +671,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
             recordGain[k] += (target - recordGain[k]) * cEnvelope;
             const float x = source[j];
             const float s = x != 0.0f ? Studio::preciseTanh (drive * x) / drive : 0.0f;
-            const float y = runSection (recordCoeffs, state + 2, runSection (recordCoeffs, state, s));
+            const float y = runCascade (recordCoeffs, state[0], state[1], state[2], state[3], s);
             const double pos = blockPositions[(size_t) j];
 
             if (tape != nullptr && recordGain[k] > 0.0001f && blockSpeeds[(size_t) j] > 0.0 && pos > prev)

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -48,31 +49,86 @@ struct TapeSettings
 class TapeDeck
 {
 public:
+    // ---- The tape's format ---------------------------------------------------------------------
+    static constexpr int numTracks = 4;
     static constexpr double tapeRate = 24000.0;
     static constexpr int trackLength = 14400000;   // 600 s at the tape rate
     static constexpr double tapeEnd = 14399996.0;  // the transport stops four samples before the end
+    static constexpr float sampleScale = 1.0f / 32767.0f; // a tape sample's level: full scale is 32767
+
+    // Stores a level as a tape sample: limited to full scale, never -32768; a NaN stores silence.
+    static int16_t toTapeSample (float level) noexcept
+    {
+        if (std::isnan (level))
+            return 0;
+        if (level < -1.0f)
+            return -32767;
+        // Adding and taking away 1.5 x 2^23 rounds a float below 2^22 in magnitude to the nearest
+        // integer, ties to even, as lrint does, without the library call.
+        constexpr float roundingShift = 12582912.0f;
+        const float scaled = std::min (level, 1.0f) * 32767.0f;
+        return (int16_t) (int) ((scaled + roundingShift) - roundingShift);
+    }
 
     TapeDeck();
     ~TapeDeck() = default;
 
-    // Zeroes the four tracks (allocating any that are missing) and the recorded length. Message
-    // thread, under the lock (and from the constructor).
+    // ---- Message thread, holding `lock` (and the constructor) ----------------------------------
+    // Zeroes the four tracks (allocating any that are missing) and the recorded length.
     void blank();
-    void stop() noexcept;
-    void prepare (double newHostRate, int blockSize);
-    void handleCommand (int command) noexcept;
-    void process (float* const* playback, int numSamples, const TapeSettings& settings);
-    void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
+    // A blank tape with the transport stopped dead and the heads and counter at its start: what a
+    // new tape and the start of a load put in.
+    void insertBlankTape();
 
-    // Tape files (TapeFiles.cpp). Message thread.
+    // Tape files (TapeFiles.cpp). Message thread; each takes the lock itself.
     bool saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata);
     bool loadWav (const juce::File& file, juce::StringPairArray& metadata);
 
+    // ---- Preparation (message thread, audio held off) ------------------------------------------
+    void prepare (double newHostRate, int blockSize);
+
+    // ---- Audio thread, holding `lock` ----------------------------------------------------------
+    // One code from the tape command ring; codes outside 1..8 do nothing.
+    void handleCommand (int command) noexcept;
+    // Moves the tape through one block and writes the four tracks' playback, then publishes.
+    void process (float* const* playback, int numSamples, const TapeSettings& settings);
+    // Writes the block's record sources onto the tracks in `mask`, along the block's motion.
+    void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
+
+    // ---- Shared with the desk ------------------------------------------------------------------
     // Zero-filled blocks of trackLength samples; a block whose allocation failed stays null and
     // then plays silence and takes no recording.
-    std::array<juce::HeapBlock<int16_t>, 4> tracks;
+    std::array<juce::HeapBlock<int16_t>, numTracks> tracks;
     juce::SpinLock lock;
 
+    // Published for the desk, which reads them without the lock: written by the audio thread in every
+    // block it holds the lock (the recorded length while recording), and by a load or a new tape.
+    std::atomic<int64_t> recordedLength { 0 }; // tape samples holding material
+    std::atomic<double> counterSeconds { 0.0 };
+    std::atomic<double> positionSeconds { 0.0 };
+    std::atomic<int> displayTransport { 0 };   // a TransportState
+    std::atomic<bool> displayPaused { false };
+
+private:
+    // The tests' window on the working state below.
+    friend struct TapeDeckProbe;
+
+    struct BlockPlan;  // one block's constants and the working copies its chunks share
+    struct Chunk;      // up to 64 samples on their way through motion, reads and mix
+
+    void stop() noexcept;
+    void enter (int state) noexcept;
+    void designWear (const TapeSettings& settings);
+    void advanceWobble (const BlockPlan& plan) noexcept;
+    void drawHiss (BlockPlan& plan, float* out) noexcept;
+    void moveChunk (BlockPlan& plan, Chunk& chunk) noexcept;
+    void holdChunk (BlockPlan& plan, Chunk& chunk) noexcept;
+    void windChunk (BlockPlan& plan, Chunk& chunk) noexcept;
+    static void readChunk (BlockPlan& plan, Chunk& chunk) noexcept;
+    static void mixChunk (const BlockPlan& plan, const Chunk& chunk, float* const* playback) noexcept;
+    void publish() noexcept;
+
+    // Transport and motion, in tape samples; speed in tape samples per host sample.
     double hostRate = 48000.0;
     double tapeStep = 0.5;
     int transport = 0;  // a TransportState
@@ -82,31 +138,30 @@ public:
     double counterZero = 0.0;
     double speed = 0.0;
     double recordHead = 0.0;
+
+    // Wow and flutter.
     double wowPhaseA = 0.0, wowPhaseB = 0.0, flutterPhase = 0.0;
     double wowDepth = 1.0, wowTarget = 1.0;
     float flutterNoise = 0.0f;
+    XorShift32 noise { 0x01234567u };
+
+    // Playback: the heads' contact, dropouts, hiss and head wear.
     float headContact = 0.0f;
     float dropoutGain = 1.0f;
-    XorShift32 noise { 0x01234567u };
-    float recordGain[4] = {};
-    float lastWritten[4] = {};
-    float hissState[4] = {};
-    float recordFilterState[4][4] = {};
-    float wearFilterState[4][4] = {};
-    float recordCoeffs[5] = {};
+    float hissState[numTracks] = {};
+    float wearFilterState[numTracks][4] = {};
     float wearCoeffs[5] = {};
     float lastWear = -1.0f;
+
+    // Recording.
+    float recordGain[numTracks] = {};
+    float lastWritten[numTracks] = {};
+    float recordFilterState[numTracks][4] = {};
+    float recordCoeffs[5] = {};
+
+    // Where the tape was at each sample of the block, and how fast it moved, for the record write.
     std::vector<double> blockPositions;
     std::vector<double> blockSpeeds;
-
-    std::atomic<int64_t> recordedLength { 0 };
-    std::atomic<double> counterSeconds { 0.0 };
-    std::atomic<double> positionSeconds { 0.0 };
-    std::atomic<int> displayTransport { 0 };
-    std::atomic<bool> displayPaused { false };
-
-private:
-    void publish() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (TapeDeck)
 };

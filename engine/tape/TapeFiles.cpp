@@ -8,9 +8,9 @@
 
 namespace
 {
-constexpr int numTracks = 4;
+using Studio::TapeDeck;
+constexpr int numTracks = TapeDeck::numTracks;
 constexpr int transferFrames = 16384;
-constexpr float sampleScale = 1.0f / 32767.0f;
 
 // The framework's WAV reader copies frames through a buffer of this many bytes; a larger frame never
 // fits, and its read would go round forever.
@@ -98,13 +98,6 @@ bool readerCanTake (const juce::File& file)
     }
     return true;
 }
-
-juce::int16 tapeSample (float x)
-{
-    if (std::isnan (x))
-        return 0;
-    return (juce::int16) std::nearbyint (std::clamp (x, -1.0f, 1.0f) * 32767.0f);
-}
 } // namespace
 
 bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata)
@@ -130,14 +123,13 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         for (const auto& [key, value] : metadata)
             values.set (key, value);
 
-        auto* forward = new ForwardingStream (out);
+        // The writer takes the stream over only when it is made.
+        auto forward = std::make_unique<ForwardingStream> (out);
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (forward, Studio::TapeDeck::tapeRate, numTracks, 24, values, 0));
+            juce::WavAudioFormat().createWriterFor (forward.get(), TapeDeck::tapeRate, numTracks, 24, values, 0));
         if (writer == nullptr)
-        {
-            delete forward;
             return false;
-        }
+        forward.release();
 
         juce::AudioBuffer<float> block (numTracks, transferFrames);
         for (juce::int64 start = 0; complete && start < n; start += transferFrames)
@@ -179,10 +171,9 @@ bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& m
     metadata = reader->metadataValues;
 
     const juce::SpinLock::ScopedLockType hold (lock);
-    stop();
-    blank();
+    insertBlankTape();
 
-    const auto n = std::clamp<juce::int64> (reader->lengthInSamples, 0, Studio::TapeDeck::trackLength);
+    const auto n = std::clamp<juce::int64> (reader->lengthInSamples, 0, trackLength);
     const int k = (int) std::min<unsigned int> (reader->numChannels, numTracks);
     juce::AudioBuffer<float> block (k, transferFrames);
     for (juce::int64 start = 0; start < n; start += transferFrames)
@@ -198,17 +189,11 @@ bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& m
             const auto* source = block.getReadPointer (c);
             auto* dest = track + start;
             for (int j = 0; j < m; ++j)
-                dest[j] = tapeSample (source[j]);
+                dest[j] = toTapeSample (source[j]);
         }
     }
 
     recordedLength.exchange (n);
-    position = 0.0;
-    counterZero = 0.0;
-    speed = 0.0;
-    recordHead = 0.0;
-    positionSeconds.exchange (0.0);
-    counterSeconds.exchange (0.0);
     return true;
 }
 
@@ -241,16 +226,9 @@ void StudioProcessor::newTape()
 {
     {
         const juce::SpinLock::ScopedLockType hold (tapeDeck.lock);
-        tapeDeck.stop();
-        tapeDeck.blank();
-        tapeDeck.speed = 0.0;
-        tapeDeck.recordHead = 0.0;
-        tapeDeck.position = 0.0;
-        tapeDeck.counterZero = 0.0;
-        tapeDeck.positionSeconds.exchange (0.0);
-        tapeDeck.counterSeconds.exchange (0.0);
+        tapeDeck.insertBlankTape();
     }
-    setSheetTitle ("Demo 1");
+    setSheetTitle (defaultSheetTitle);
     for (int track = 0; track < numTracks; ++track)
         setTrackName (track, {});
 }

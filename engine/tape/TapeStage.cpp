@@ -7,18 +7,32 @@
 
 namespace TapeParam = Studio::TapeParam;
 
+namespace
+{
+// A track's bit in a record mask.
+bool inMask (unsigned mask, int track) { return ((mask >> track) & 1u) != 0; }
+} // namespace
+
+// Which tracks pass their input through (the record mask), and which live sources they take.
+struct StudioProcessor::Arming
+{
+    unsigned mask = 0;
+    bool synthTaken = false, drumsTaken = false;
+};
+
+float StudioProcessor::tapeValue (int param) const noexcept { return Studio::rawValue (tapeRaw, param); }
+
 void StudioProcessor::updateTapeSettings()
 {
-    const auto value = [this] (int i) { return tapeRaw[(size_t) i]->load (std::memory_order_relaxed); };
-    tapeSettings.wow = value (TapeParam::wow);
-    tapeSettings.flutter = value (TapeParam::flutter);
-    tapeSettings.hiss = value (TapeParam::hiss);
-    tapeSettings.saturation = value (TapeParam::saturation);
-    tapeSettings.wear = value (TapeParam::wear);
-    tapeSettings.crosstalk = value (TapeParam::crosstalk);
-    tapeSettings.dropouts = value (TapeParam::dropouts);
-    tapeSettings.noiseReduction = value (TapeParam::nr) >= 0.5f;
-    tapeSettings.pitch = value (TapeParam::pitch);
+    tapeSettings.wow = tapeValue (TapeParam::wow);
+    tapeSettings.flutter = tapeValue (TapeParam::flutter);
+    tapeSettings.hiss = tapeValue (TapeParam::hiss);
+    tapeSettings.saturation = tapeValue (TapeParam::saturation);
+    tapeSettings.wear = tapeValue (TapeParam::wear);
+    tapeSettings.crosstalk = tapeValue (TapeParam::crosstalk);
+    tapeSettings.dropouts = tapeValue (TapeParam::dropouts);
+    tapeSettings.noiseReduction = tapeValue (TapeParam::nr) >= 0.5f;
+    tapeSettings.pitch = tapeValue (TapeParam::pitch);
 }
 
 void StudioProcessor::prepareMix()
@@ -34,108 +48,150 @@ void StudioProcessor::prepareMix()
 
 void StudioProcessor::mixTape (int numSamples, float* left, float* right, float* send)
 {
-    namespace ch = Studio::Scratch;
-    using Studio::TrackInput;
-
     // The audio thread only tries the lock: while a save, load or new tape holds it, the tape stays
     // silent and still, the commands wait, and the strips and live monitor run on.
-    const bool locked = tapeDeck.lock.tryEnter();
+    const juce::SpinLock::ScopedTryLockType tapeLock (tapeDeck.lock);
+    const bool locked = tapeLock.isLocked();
+
     if (locked)
     {
-        Studio::drainCommands (tapeFifo, tapeCommands, [this] (int command) { tapeDeck.handleCommand (command); });
-        float* playback[4];
-        for (int k = 0; k < 4; ++k)
-            playback[k] = scratch.getWritePointer (ch::playback + k);
-        tapeDeck.process (playback, numSamples, tapeSettings);
+        applyTapeCommands();
+        playTape (numSamples);
     }
+    const auto arming = armedTracks();
+    const auto k = stripCoefficients();
+    runStrips (numSamples, arming.mask, k, left, right, send);
+    if (locked)
+        recordTape (numSamples, arming.mask);
+    runLiveMonitor (numSamples, arming, k.gain, left, right, send);
+}
 
-    unsigned mask = 0;
-    bool synthTaken = false, drumsTaken = false;
-    for (int t = 0; t < 4; ++t)
-    {
-        const auto& strip = tapeStrips[(size_t) t];
-        if (strip.inRecordMask())
-        {
-            mask |= 1u << t;
-            synthTaken = synthTaken || strip.input() == (int) TrackInput::Synth;
-            drumsTaken = drumsTaken || strip.input() == (int) TrackInput::Drums;
-        }
-    }
+Studio::StripCoefficients StudioProcessor::stripCoefficients() const
+{
     Studio::StripCoefficients k;
     k.sampleRate = sampleRate;
     k.gain = Studio::easing (0.01, sampleRate);
     k.meter = Studio::easing (0.3, sampleRate);
+    return k;
+}
 
+void StudioProcessor::applyTapeCommands()
+{
+    Studio::drainCommands (tapeFifo, tapeCommands, [this] (int command) { tapeDeck.handleCommand (command); });
+}
+
+// The transport moves and the four tracks play onto their playback channels.
+void StudioProcessor::playTape (int numSamples)
+{
+    float* playback[numTracks];
+    for (int k = 0; k < numTracks; ++k)
+        playback[k] = scratch.getWritePointer (Studio::Scratch::playback + k);
+    tapeDeck.process (playback, numSamples, tapeSettings);
+}
+
+StudioProcessor::Arming StudioProcessor::armedTracks() const
+{
+    Arming arming;
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const auto& strip = tapeStrips[(size_t) t];
+        if (strip.inRecordMask())
+        {
+            arming.mask |= 1u << t;
+            arming.synthTaken = arming.synthTaken || strip.input() == (int) Studio::TrackInput::Synth;
+            arming.drumsTaken = arming.drumsTaken || strip.input() == (int) Studio::TrackInput::Drums;
+        }
+    }
+    return arming;
+}
+
+// The four strips into the mix and the reverb send, each publishing its meter. Tracks that play
+// their tape run first, so their bounce signals are ready for a track that records a bounce.
+void StudioProcessor::runStrips (int numSamples, unsigned mask, const Studio::StripCoefficients& k, float* left,
+                                 float* right, float* send)
+{
+    namespace ch = Studio::Scratch;
     juce::FloatVectorOperations::clear (left, numSamples);
     juce::FloatVectorOperations::clear (right, numSamples);
     juce::FloatVectorOperations::clear (send, numSamples);
 
+    for (const bool passThrough : { false, true })
+    {
+        for (int t = 0; t < numTracks; ++t)
+        {
+            if (inMask (mask, t) != passThrough)
+                continue;
+            float* signal = scratch.getWritePointer (ch::recordSource + t);
+            juce::FloatVectorOperations::clear (signal, numSamples);
+            if (passThrough)
+                recordSource (t, mask, numSamples);
+            else
+                signal = scratch.getWritePointer (ch::playback + t);
+            const float meter = tapeStrips[(size_t) t].process (signal, passThrough, scratch.getWritePointer (ch::bounce + t),
+                                                                left, right, send, numSamples, k);
+            meterLevels[(size_t) t].store (meter);
+        }
+    }
+}
+
+// The untrimmed input of an armed track on its record source channel.
+void StudioProcessor::recordSource (int track, unsigned mask, int numSamples)
+{
+    namespace ch = Studio::Scratch;
+    float* signal = scratch.getWritePointer (ch::recordSource + track);
+    const auto mono = [&] (int leftChannel, int rightChannel) {
+        const float* l = scratch.getReadPointer (leftChannel);
+        const float* r = scratch.getReadPointer (rightChannel);
+        for (int i = 0; i < numSamples; ++i)
+            signal[i] = (l[i] + r[i]) * 0.5f;
+    };
+
+    switch ((Studio::TrackInput) tapeStrips[(size_t) track].input())
+    {
+        case Studio::TrackInput::Synth:
+            mono (ch::chorusLeft, ch::chorusRight);
+            break;
+        case Studio::TrackInput::Drums:
+            mono (ch::drumsLeft, ch::drumsRight);
+            break;
+        case Studio::TrackInput::Bounce:
+            // A track never hears itself, nor another track that is recording.
+            for (int u = 0; u < numTracks; ++u)
+                if (! inMask (mask, u))
+                    juce::FloatVectorOperations::add (signal, scratch.getReadPointer (ch::bounce + u), numSamples);
+            break;
+        case Studio::TrackInput::Off:
+        default:
+            break;
+    }
+}
+
+// The armed tracks' trimmed inputs onto the tape.
+void StudioProcessor::recordTape (int numSamples, unsigned mask)
+{
+    const float* sources[numTracks];
+    for (int t = 0; t < numTracks; ++t)
+        sources[t] = scratch.getReadPointer (Studio::Scratch::recordSource + t);
+    tapeDeck.recordBlock (sources, numSamples, mask, tapeSettings);
+}
+
+// Live monitor: a source that an armed track takes fades out here and is heard through the strip.
+void StudioProcessor::runLiveMonitor (int numSamples, const Arming& arming, float c, float* left, float* right, float* send)
+{
+    namespace ch = Studio::Scratch;
     const float* synthL = scratch.getReadPointer (ch::chorusLeft);
     const float* synthR = scratch.getReadPointer (ch::chorusRight);
     const float* drumsL = scratch.getReadPointer (ch::drumsLeft);
     const float* drumsR = scratch.getReadPointer (ch::drumsRight);
 
-    // Tracks that play their tape run first, so their bounce signals are ready for a track that
-    // records a bounce.
-    for (const bool passThrough : { false, true })
-    {
-        for (int t = 0; t < 4; ++t)
-        {
-            if (((mask >> t) & 1u) != (passThrough ? 1u : 0u))
-                continue;
-            auto& strip = tapeStrips[(size_t) t];
-            float* signal = scratch.getWritePointer (ch::recordSource + t);
-            juce::FloatVectorOperations::clear (signal, numSamples);
-            if (passThrough)
-            {
-                switch ((TrackInput) strip.input())
-                {
-                    case TrackInput::Synth:
-                        for (int i = 0; i < numSamples; ++i)
-                            signal[i] = (synthL[i] + synthR[i]) * 0.5f;
-                        break;
-                    case TrackInput::Drums:
-                        for (int i = 0; i < numSamples; ++i)
-                            signal[i] = (drumsL[i] + drumsR[i]) * 0.5f;
-                        break;
-                    case TrackInput::Bounce:
-                        // A track never hears itself, nor another track that is recording.
-                        for (int u = 0; u < 4; ++u)
-                            if (((mask >> u) & 1u) == 0)
-                                juce::FloatVectorOperations::add (signal, scratch.getReadPointer (ch::bounce + u), numSamples);
-                        break;
-                    case TrackInput::Off:
-                    default:
-                        break;
-                }
-            }
-            else
-            {
-                signal = scratch.getWritePointer (ch::playback + t);
-            }
-            const float meter = strip.process (signal, passThrough, scratch.getWritePointer (ch::bounce + t), left, right, send,
-                                               numSamples, k);
-            meterLevels[(size_t) t].store (meter);
-        }
-    }
+    const float monitorLevel = tapeValue (TapeParam::monitor);
+    const float synthSend = tapeValue (TapeParam::liveQ580Send) * 0.5f;
+    const float drumSend = tapeValue (TapeParam::liveDrumSend) * 0.5f;
+    const float synthTarget = arming.synthTaken ? 0.0f : 1.0f;
+    const float drumTarget = arming.drumsTaken ? 0.0f : 1.0f;
 
-    if (locked)
-    {
-        const float* sources[4];
-        for (int t = 0; t < 4; ++t)
-            sources[t] = scratch.getReadPointer (ch::recordSource + t);
-        tapeDeck.recordBlock (sources, numSamples, mask, tapeSettings);
-    }
-
-    // Live monitor: a source that an armed track takes fades out here and is heard through the strip.
-    const auto value = [this] (int i) { return tapeRaw[(size_t) i]->load (std::memory_order_relaxed); };
-    const float monitorLevel = value (TapeParam::monitor);
-    const float synthSend = value (TapeParam::liveQ580Send) * 0.5f;
-    const float drumSend = value (TapeParam::liveDrumSend) * 0.5f;
-    const float synthTarget = synthTaken ? 0.0f : 1.0f;
-    const float drumTarget = drumsTaken ? 0.0f : 1.0f;
     // Once both live gains have settled (a step no longer moves them) the block needs no smoothing.
-    if (Studio::settled (liveSynthGain, synthTarget, k.gain) && Studio::settled (liveDrumGain, drumTarget, k.gain))
+    if (Studio::settled (liveSynthGain, synthTarget, c) && Studio::settled (liveDrumGain, drumTarget, c))
     {
         const float synthMonitor = liveSynthGain * monitorLevel;
         const float drumMonitor = liveDrumGain * monitorLevel;
@@ -149,17 +205,14 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     }
     else for (int i = 0; i < numSamples; ++i)
     {
-        liveSynthGain += (synthTarget - liveSynthGain) * k.gain;
-        liveDrumGain += (drumTarget - liveDrumGain) * k.gain;
+        liveSynthGain += (synthTarget - liveSynthGain) * c;
+        liveDrumGain += (drumTarget - liveDrumGain) * c;
         const float synthMonitor = liveSynthGain * monitorLevel;
         const float drumMonitor = liveDrumGain * monitorLevel;
         left[i] += synthL[i] * synthMonitor + drumsL[i] * drumMonitor;
         right[i] += synthR[i] * synthMonitor + drumsR[i] * drumMonitor;
         send[i] += (synthL[i] + synthR[i]) * synthSend * liveSynthGain + (drumsL[i] + drumsR[i]) * drumSend * liveDrumGain;
     }
-
-    if (locked)
-        tapeDeck.lock.exit();
 }
 
 void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
@@ -167,7 +220,7 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    const float g = std::pow (tapeRaw[TapeParam::master]->load (std::memory_order_relaxed) / 0.75f, 2.0f);
+    const float g = std::pow (tapeValue (TapeParam::master) / 0.75f, 2.0f);
 
     // DC blocker per channel; outputDc holds last input left, right, then last output left, right.
     float* channels[2] = { left, right };

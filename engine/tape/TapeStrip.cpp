@@ -12,7 +12,7 @@ namespace
 {
 float rawValue (const TapeStrip& strip, TrackControl control) noexcept
 {
-    return strip.raw[(size_t) control]->load (std::memory_order_relaxed);
+    return Studio::rawValue (strip.raw, (int) control);
 }
 } // namespace
 

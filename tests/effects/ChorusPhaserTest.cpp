@@ -15,10 +15,8 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using Testing::Stereo;
+using Testing::rms;
 
 struct Pedal
 {
@@ -72,14 +70,6 @@ double phaserGainAtDepthZero (double f, double sr)
     const std::complex<double> h = std::polar (1.0, 4.0 * phase);
     const std::complex<double> loop = 0.45 * h * std::polar (1.0, -2.0 * pi * f / sr);
     return std::abs (0.5 * (1.0 + h / (1.0 - loop)));
-}
-
-double rms (const std::vector<float>& v, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) v[i] * v[i];
-    return std::sqrt (sum / (double) (to - from));
 }
 } // namespace
 

@@ -16,10 +16,9 @@ struct Knobs
     float dwell = 0.45f, tone = 0.5f, mix = 0.6f;
 };
 
-struct Stereo
-{
-    std::vector<float> left, right;
-};
+using Testing::Stereo;
+using Testing::rms;
+using Testing::allFinite;
 
 std::vector<float> noise (int n, float amplitude, unsigned seed = 3) { return Testing::noise (n, amplitude, seed); }
 
@@ -42,28 +41,12 @@ Stereo run (Studio::SpringReverb& r, const std::vector<float>& send, const Knobs
     return out;
 }
 
-double rms (const std::vector<float>& v, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) v[i] * v[i];
-    return std::sqrt (sum / (double) (to - from));
-}
-
 size_t firstNonZero (const std::vector<float>& v)
 {
     for (size_t i = 0; i < v.size(); ++i)
         if (v[i] != 0.0f)
             return i;
     return v.size();
-}
-
-bool allFinite (const Stereo& s)
-{
-    for (size_t i = 0; i < s.left.size(); ++i)
-        if (! std::isfinite (s.left[i]) || ! std::isfinite (s.right[i]))
-            return false;
-    return true;
 }
 } // namespace
 

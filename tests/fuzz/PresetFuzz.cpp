@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto& preset = presets[k];
         for (size_t row = 0; row < Studio::q580Params.size(); ++row)
             Testing::setParam (p, Studio::q580Params[row].id, preset.values[row]);
-        p.presetTrim.store (preset.trim);
-        p.programChanged.store (true);
+        StudioProcessorProbe::presetTrim (p).store (preset.trim);
+        StudioProcessorProbe::programChanged (p).store (true);
         Fuzzing::renderAndCheck (p, "preset");
     }
     return 0;

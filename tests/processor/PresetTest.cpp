@@ -185,8 +185,8 @@ TEST (Programs, ConstructionSelectsTheFirstPreset)
 {
     StudioProcessor p;
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_FLOAT_EQ (p.presetTrim.load(), 1.184f);
-    EXPECT_TRUE (p.programChanged.load());
+    EXPECT_FLOAT_EQ (StudioProcessorProbe::presetTrim (p).load(), 1.184f);
+    EXPECT_TRUE (StudioProcessorProbe::programChanged (p).load());
     EXPECT_NEAR (paramValue (p, "q580_scale"), 4.73967f, 1e-5f);
     EXPECT_NEAR (paramValue (p, "q580_portaTime"), 6.4f, 1e-5f);
 }
@@ -196,10 +196,10 @@ TEST (Programs, IndexIsClamped)
     StudioProcessor p;
     p.setCurrentProgram (99);
     EXPECT_EQ (p.getCurrentProgram(), 15);
-    EXPECT_FLOAT_EQ (p.presetTrim.load(), 1.092f);
+    EXPECT_FLOAT_EQ (StudioProcessorProbe::presetTrim (p).load(), 1.092f);
     p.setCurrentProgram (-3);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_FLOAT_EQ (p.presetTrim.load(), 1.184f);
+    EXPECT_FLOAT_EQ (StudioProcessorProbe::presetTrim (p).load(), 1.184f);
 }
 
 TEST (Programs, FluteSetsItsValuesAndSwitchesThePulseOff)
@@ -207,13 +207,13 @@ TEST (Programs, FluteSetsItsValuesAndSwitchesThePulseOff)
     StudioProcessor p;
     Testing::setParam (p, "q580_squarePulse", 1.0f);
     Testing::setParam (p, "q580_octave", 1.0f);
-    p.programChanged.store (false);
+    StudioProcessorProbe::programChanged (p).store (false);
     ASSERT_GE (paramValue (p, "q580_squarePulse"), 0.5f);
 
     p.setCurrentProgram (1);
     EXPECT_EQ (p.getCurrentProgram(), 1);
-    EXPECT_TRUE (p.programChanged.load());
-    EXPECT_FLOAT_EQ (p.presetTrim.load(), 1.059f);
+    EXPECT_TRUE (StudioProcessorProbe::programChanged (p).load());
+    EXPECT_FLOAT_EQ (StudioProcessorProbe::presetTrim (p).load(), 1.059f);
     EXPECT_LT (paramValue (p, "q580_squarePulse"), 0.5f);
     EXPECT_NEAR (paramValue (p, "q580_vibDelay"), 10.0f, 1e-5f);
     EXPECT_NEAR (paramValue (p, "q580_vibrato"), 10.0f, 1e-5f);

@@ -116,7 +116,7 @@ TEST (Processor, RingsKeepTheFirstSixtyThreeCommandsInOrder)
     EXPECT_EQ (p->rhythmFifo.getNumReady(), 63);
     Testing::render (*p, 64, 64);
     EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Playing);
-    EXPECT_TRUE (p->rhythmBox.running);
+    EXPECT_TRUE (Studio::RhythmBoxProbe::running (p->rhythmBox));
 
     // Two commands whose order matters: Play then Pause leaves the deck paused, the reverse does not.
     for (const bool pauseLast : { true, false })

@@ -80,7 +80,7 @@ TEST (State, FreshProcessorBytesAndProperties)
     EXPECT_EQ (xml->getTagName(), "Q580Studio");
     EXPECT_EQ (xml->getIntAttribute ("program", -1), 0);
     EXPECT_EQ (xml->getStringAttribute ("programName"), "Original 2003");
-    EXPECT_EQ ((float) xml->getDoubleAttribute ("trim"), p.presetTrim.load());
+    EXPECT_EQ ((float) xml->getDoubleAttribute ("trim"), StudioProcessorProbe::presetTrim (p).load());
     juce::StringArray words;
     words.addTokens (xml->getStringAttribute ("patterns"), " ", "");
     EXPECT_EQ (words.size(), 40);
@@ -121,7 +121,7 @@ TEST (State, RoundTripIntoASecondProcessor)
         words.push_back (0x9E3779B9u * (k + 1));
     setPatternWords (a, words);
     a.setCurrentProgram (a.getNumPrograms() - 1);
-    a.presetTrim.store (0.7312f);
+    StudioProcessorProbe::presetTrim (a).store (0.7312f);
     a.setSheetTitle ("Sunday tape");
     a.setTrackName (0, "Bass");
     const juce::String unicode (juce::CharPointer_UTF8 ("\xc3\x9cn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 drums"));
@@ -129,7 +129,7 @@ TEST (State, RoundTripIntoASecondProcessor)
 
     const auto block = stateOf (a);
     StudioProcessor b;
-    b.programChanged.store (false);
+    StudioProcessorProbe::programChanged (b).store (false);
     b.setStateInformation (block.getData(), (int) block.getSize());
 
     for (auto* param : a.getParameters())
@@ -141,12 +141,12 @@ TEST (State, RoundTripIntoASecondProcessor)
     EXPECT_EQ (rawValue (b, "gu_tempo"), 97.0f);
     EXPECT_EQ (patternWords (b), words);
     EXPECT_EQ (b.getCurrentProgram(), a.getNumPrograms() - 1);
-    EXPECT_EQ (b.presetTrim.load(), 0.7312f);
+    EXPECT_EQ (StudioProcessorProbe::presetTrim (b).load(), 0.7312f);
     EXPECT_EQ (b.sheetTitle(), "Sunday tape");
     EXPECT_EQ (b.trackName (0), "Bass");
     EXPECT_EQ (b.trackName (1), "");
     EXPECT_EQ (b.trackName (3), unicode);
-    EXPECT_TRUE (b.programChanged.load());
+    EXPECT_TRUE (StudioProcessorProbe::programChanged (b).load());
 
     // A second save of the restored processor gives the same bytes.
     EXPECT_EQ (stateOf (b), block);
@@ -223,7 +223,7 @@ TEST (State, RootTagComparedIgnoringCase)
     std::unique_ptr<juce::XmlElement> keep;
     const auto* root = restoredRoot (p, "<q580STUDIO program=\"0\" trim=\"0.5\" sheetTitle=\"Lower case\"/>", keep);
     EXPECT_EQ (p.sheetTitle(), "Lower case");
-    EXPECT_EQ (p.presetTrim.load(), 0.5f);
+    EXPECT_EQ (StudioProcessorProbe::presetTrim (p).load(), 0.5f);
     EXPECT_EQ (root->getTagName(), "Q580Studio"); // saved again under the state type's own spelling
 }
 
@@ -246,7 +246,7 @@ TEST (State, HostileValuesAreClampedOrDefaulted)
                   keep);
 
     EXPECT_EQ (p->getCurrentProgram(), p->getNumPrograms() - 1);
-    EXPECT_EQ (p->presetTrim.load(), 1.0f);
+    EXPECT_EQ (StudioProcessorProbe::presetTrim (*p).load(), 1.0f);
     const auto got = patternWords (*p);
     EXPECT_EQ (got[0], 0x23456789u); // nine digits: the low 32 bits
     EXPECT_EQ (got[1], 1u);
@@ -264,7 +264,7 @@ TEST (State, HostileValuesAreClampedOrDefaulted)
     // "-3" gives program 0; an infinite trim gives 1.0.
     restoredRoot (*p, "<Q580Studio program=\"-3\" trim=\"1e999\"/>", keep);
     EXPECT_EQ (p->getCurrentProgram(), 0);
-    EXPECT_EQ (p->presetTrim.load(), 1.0f);
+    EXPECT_EQ (StudioProcessorProbe::presetTrim (*p).load(), 1.0f);
     // No sheet texts in the document: they are unset again.
     EXPECT_EQ (p->sheetTitle(), "Demo 1");
     EXPECT_EQ (p->trackName (1), "");
@@ -288,7 +288,7 @@ TEST (State, WrongPatternWordCountKeepsThePatternMemory)
         std::unique_ptr<juce::XmlElement> keep;
         restoredRoot (p, "<Q580Studio trim=\"0.9\" patterns=\"" + text + "\"/>", keep);
         EXPECT_EQ (patternWords (p), words) << text;
-        EXPECT_EQ (p.presetTrim.load(), 0.9f); // the rest of the state is restored
+        EXPECT_EQ (StudioProcessorProbe::presetTrim (p).load(), 0.9f); // the rest of the state is restored
     }
 }
 

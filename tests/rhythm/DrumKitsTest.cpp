@@ -8,12 +8,6 @@
 
 namespace
 {
-const std::vector<Drumkit::KitRom>& roms()
-{
-    static const auto rendered = Drumkit::renderKits (Drumkit::factoryKits());
-    return rendered;
-}
-
 float peakOf (const std::vector<float>& x)
 {
     float peak = 0.0f;
@@ -65,12 +59,12 @@ TEST (DrumKits, RomRatesAndSlotLengths)
         { 3520, 2560, 560, 2240, 1120, 1120, 5759, 4991, 4991, 4991, 12159, 9600, 2879, 959, 1024, 2880 },
         { 17600, 12800, 2240, 11199, 4480, 4480, 28799, 24959, 24959, 24959, 72959, 57600, 14399, 3839, 5119, 14400 },
     };
-    ASSERT_EQ (roms().size(), 6u);
+    ASSERT_EQ (Testing::factoryRoms().size(), 6u);
     for (size_t k = 0; k < 6; ++k)
     {
-        EXPECT_EQ (roms()[k].rate, rates[k]);
+        EXPECT_EQ (Testing::factoryRoms()[k].rate, rates[k]);
         for (size_t s = 0; s < 16; ++s)
-            EXPECT_EQ ((int) roms()[k].slots[s].size(), lengths[k][s]) << "kit " << k << " slot " << s;
+            EXPECT_EQ ((int) Testing::factoryRoms()[k].slots[s].size(), lengths[k][s]) << "kit " << k << " slot " << s;
     }
 }
 
@@ -88,7 +82,7 @@ TEST (DrumKits, SlotPeaksAndTailFade)
         const float stepSize = 1.0f / (float) ((1 << (kit.romBits - 1)) - 1);
         for (size_t s = 0; s < 16; ++s)
         {
-            const auto& slot = roms()[k].slots[s];
+            const auto& slot = Testing::factoryRoms()[k].slots[s];
             const float target = Drumkit::kSlotGain[s] * kit.level[s];
             const float peak = peakOf (slot);
             EXPECT_LE (peak, target * 1.03f + stepSize) << kit.name << " slot " << s;
@@ -120,7 +114,7 @@ TEST (DrumKits, RenderIsDeterministicAndRefusesABadRate)
 {
     const auto again = Drumkit::renderKit (Drumkit::factoryKits()[4]);
     for (size_t s = 0; s < 16; ++s)
-        EXPECT_EQ (again.slots[s], roms()[4].slots[s]);
+        EXPECT_EQ (again.slots[s], Testing::factoryRoms()[4].slots[s]);
 
     const Drumkit::KitDef broken ("Broken", 0.0f, 8, false, true, 1.0f);
     for (const auto& slot : Drumkit::renderKit (broken).slots)
@@ -228,7 +222,7 @@ TEST (DrumKits, SlotsFollowTheKitPipeline)
             for (int j = 0; j < fade; ++j)
                 y[count - 1 - (size_t) j] *= (float) j / (float) fade;
 
-            const auto& rom = roms()[k].slots[(size_t) s];
+            const auto& rom = Testing::factoryRoms()[k].slots[(size_t) s];
             ASSERT_EQ (rom.size(), y.size()) << kit.name << " slot " << s;
             // Distance in steps of the kit's grid (along the mu-law curve for a companded kit).
             const float steps = (float) ((1 << (kit.romBits - 1)) - 1);

@@ -12,18 +12,12 @@ namespace
 {
 using Studio::RhythmBox;
 using Studio::RhythmSettings;
-
-// The six ROMs rendered once for the whole suite; a box given them skips its own render.
-const std::vector<Drumkit::KitRom>& sharedRoms()
-{
-    static const auto roms = Drumkit::renderKits (Drumkit::factoryKits());
-    return roms;
-}
+using Probe = Studio::RhythmBoxProbe;
 
 std::unique_ptr<RhythmBox> makeBox (double rate)
 {
     auto box = std::make_unique<RhythmBox>();
-    box->kitRoms = sharedRoms();
+    Probe::kitRoms (*box) = Testing::factoryRoms();
     box->prepare (rate);
     return box;
 }
@@ -49,7 +43,7 @@ Take render (RhythmBox& box, const RhythmSettings& s, int total, int block)
     {
         const int n = std::min (block, total - pos);
         box.process (s, take.left.data() + pos, take.right.data() + pos, n);
-        for (const auto& v : box.player.voices)
+        for (const auto& v : Probe::player (box).voices)
             if (v.active && v.fadeStep <= 0.0f)
                 take.hits.insert ({ pos + n - (int) std::lround (v.position / v.increment), v.slot });
     }
@@ -201,12 +195,12 @@ TEST (RhythmBox, StartStopAndTheLamp)
     box->pressStart (s); // restart from the first step
     box->process (s, l.data(), r.data(), 512);
     EXPECT_EQ (box->displayStep.load(), 0);
-    EXPECT_EQ (box->bar, 0);
+    EXPECT_EQ (Probe::bar (*box), 0);
 
     box->pressStop (s);
     box->process (s, l.data(), r.data(), 512);
     EXPECT_EQ (box->displayStep.load(), -1);
-    EXPECT_FALSE (box->running);
+    EXPECT_FALSE (Probe::running (*box));
 
     // The empty pattern 6 is silent but still runs the lamp.
     s.pattern = 5;
@@ -217,12 +211,12 @@ TEST (RhythmBox, StartStopAndTheLamp)
         EXPECT_LT (h.first, 0); // only hits from before ring on
 
     // A new preparation stops the box, keeps the ROMs where they are and leaves the patterns alone.
-    const auto* romData = box->kitRoms[0].slots[0].data();
+    const auto* romData = Probe::kitRoms (*box)[0].slots[0].data();
     box->patterns[2][2].store (0x1234u);
     box->prepare (44100.0);
-    EXPECT_FALSE (box->running);
+    EXPECT_FALSE (Probe::running (*box));
     EXPECT_EQ (box->displayStep.load(), -1);
-    EXPECT_EQ (box->kitRoms[0].slots[0].data(), romData);
+    EXPECT_EQ (Probe::kitRoms (*box)[0].slots[0].data(), romData);
     EXPECT_EQ (box->patterns[2][2].load(), 0x1234u);
 }
 
@@ -235,7 +229,7 @@ TEST (RhythmBox, WriteModeWritesStepByStep)
     auto s = playAt (120.0);
     box->pressStart (s);
     box->process (s, l.data(), r.data(), 64);
-    ASSERT_TRUE (box->running);
+    ASSERT_TRUE (Probe::running (*box));
 
     s.write = true;
     s.pattern = 1;
@@ -243,12 +237,12 @@ TEST (RhythmBox, WriteModeWritesStepByStep)
     auto& word = box->patterns[1][1];
     word.store (0x2u);
     box->process (s, l.data(), r.data(), 64);
-    EXPECT_FALSE (box->running); // switching to Write stops playback
+    EXPECT_FALSE (Probe::running (*box)); // switching to Write stops playback
     EXPECT_EQ (box->displayStep.load(), 0);
 
     const auto snareVoices = [&] {
         int count = 0;
-        for (const auto& v : box->player.voices)
+        for (const auto& v : Probe::player (*box).voices)
             count += v.active && v.slot == 1 ? 1 : 0;
         return count;
     };
@@ -275,7 +269,7 @@ TEST (RhythmBox, WriteModeWritesStepByStep)
     s.write = false;
     box->process (s, l.data(), r.data(), 64);
     EXPECT_EQ (box->displayStep.load(), -1);
-    EXPECT_FALSE (box->running);
+    EXPECT_FALSE (Probe::running (*box));
 }
 
 TEST (RhythmBox, WriteModeHalvesAndPassLengths)
@@ -327,7 +321,7 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
         p->pushRhythmCommand (Studio::RhythmCommand::Start);
         Testing::render (*p, 512, 512);
         EXPECT_EQ (p->rhythmBox.displayStep.load(), 0);
-        EXPECT_TRUE (p->rhythmBox.running);
+        EXPECT_TRUE (Probe::running (p->rhythmBox));
         float drums = 0.0f;
         for (int ch : { Studio::Scratch::drumsLeft, Studio::Scratch::drumsRight })
             drums = std::max (drums, p->scratch.getMagnitude (ch, 0, 512));
@@ -335,7 +329,7 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
 
         p->pushRhythmCommand (stopValue);
         Testing::render (*p, 512, 512);
-        EXPECT_FALSE (p->rhythmBox.running) << "command " << stopValue;
+        EXPECT_FALSE (Probe::running (p->rhythmBox)) << "command " << stopValue;
         EXPECT_EQ (p->rhythmBox.displayStep.load(), -1) << "command " << stopValue;
         Testing::render (*p, 48000, 512);
         EXPECT_EQ (p->rhythmBox.displayStep.load(), -1) << "command " << stopValue;
@@ -345,11 +339,11 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     p->pushRhythmCommand (Studio::RhythmCommand::Stop);
     Testing::render (*p, 512, 512);
-    EXPECT_FALSE (p->rhythmBox.running);
+    EXPECT_FALSE (Probe::running (p->rhythmBox));
     p->pushRhythmCommand (Studio::RhythmCommand::Stop);
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     Testing::render (*p, 512, 512);
-    EXPECT_TRUE (p->rhythmBox.running);
+    EXPECT_TRUE (Probe::running (p->rhythmBox));
 }
 
 // Tone and volume heard in the output. The tone is a one-pole low-pass at 1500 x 12^tone Hz, so
@@ -423,8 +417,7 @@ TEST (RhythmBox, ProcessorSettingsFromParameters)
     Testing::setParam (*p, "gu_tempo", 97.5f);
     Testing::setParam (*p, "gu_volume", 0.25f);
     Testing::setParam (*p, "gu_tone", 0.5f);
-    p->updateRhythmSettings();
-    const auto& s = p->rhythmSettings;
+    const auto& s = StudioProcessorProbe::rhythmSettings (*p);
     EXPECT_TRUE (s.write);
     EXPECT_EQ (s.instrument, 3);
     EXPECT_EQ (s.pattern, 6);
@@ -464,6 +457,6 @@ TEST (RhythmBox, NoAllocationWhilePlaying)
         }
         EXPECT_EQ (scope.count(), 0u) << "pass " << pass;
     }
-    EXPECT_EQ (p->rhythmBox.currentKit, 3);
+    EXPECT_EQ (Probe::currentKit (p->rhythmBox), 3);
     EXPECT_TRUE (Testing::allFinite (block));
 }

@@ -39,14 +39,6 @@ double frequencyOf (const std::vector<float>& x, double rate, int from, int to)
     return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
-double rmsOf (const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / std::max (1, to - from));
-}
-
 // Renders like Testing::render but keeps the synthesizer's channel (levelled, before the chorus).
 std::vector<float> renderSynth (StudioProcessor& p, int numSamples, int blockSize, const juce::MidiBuffer& events = {})
 {
@@ -191,7 +183,7 @@ TEST (SynthVoice, LastNotePriorityAndReturnToTheOlderNote)
     renderVoice (v, s, 144000);
     EXPECT_EQ (v.envStage, Q580::Idle);
     const auto after = renderVoice (v, s, 64);
-    EXPECT_EQ (rmsOf (after, 0, 64), 0.0);
+    EXPECT_EQ (Testing::rms (after, 0, 64), 0.0);
 }
 
 TEST (SynthVoice, ReleasingAKeyThatIsNotSoundingChangesNothing)
@@ -253,10 +245,10 @@ TEST (SynthVoice, WithoutSustainTheNoteFallsSilentWhileHeld)
     v.prepare (48000.0);
     v.noteOn (60, s);
     const auto out = renderVoice (v, s, 96000);
-    EXPECT_GT (rmsOf (out, 0, 4800), 0.05);
+    EXPECT_GT (Testing::rms (out, 0, 4800), 0.05);
     EXPECT_EQ (v.envStage, Q580::Idle);
     EXPECT_EQ (v.heldNotes, std::vector<int> { 60 });
-    EXPECT_EQ (rmsOf (out, 88000, 96000), 0.0);
+    EXPECT_EQ (Testing::rms (out, 88000, 96000), 0.0);
 }
 
 TEST (SynthVoice, ResetCutsAtOnceWhileReleaseAllFades)
@@ -273,8 +265,8 @@ TEST (SynthVoice, ResetCutsAtOnceWhileReleaseAllFades)
     fade.releaseAll();
     EXPECT_TRUE (cut.heldNotes.empty());
     EXPECT_TRUE (fade.heldNotes.empty());
-    EXPECT_EQ (rmsOf (renderVoice (cut, s, 480), 0, 480), 0.0);
-    EXPECT_GT (rmsOf (renderVoice (fade, s, 480), 0, 480), 0.05);
+    EXPECT_EQ (Testing::rms (renderVoice (cut, s, 480), 0, 480), 0.0);
+    EXPECT_GT (Testing::rms (renderVoice (fade, s, 480), 0, 480), 0.05);
 }
 
 TEST (SynthVoice, VibratoWaitsForItsDelay)
@@ -325,7 +317,7 @@ TEST (SynthVoice, HighPitchesAndExtremeSettingsStayFinite)
         const auto out = renderVoice (v, s, 9600);
         for (float x : out)
             ASSERT_TRUE (std::isfinite (x));
-        EXPECT_GT (rmsOf (out, 0, 9600), 0.0);
+        EXPECT_GT (Testing::rms (out, 0, 9600), 0.0);
     }
 }
 
@@ -441,7 +433,7 @@ TEST (SynthVoice, RepeatPulsesOncePerTenTicks)
     // The level in 5 ms windows, and the lag at which it best repeats itself.
     std::vector<double> level;
     for (int i = 0; i + 240 <= (int) out.size(); i += 240)
-        level.push_back (rmsOf (out, i, i + 240));
+        level.push_back (Testing::rms (out, i, i + 240));
     const double mean = std::accumulate (level.begin(), level.end(), 0.0) / (double) level.size();
     int bestLag = 0;
     double best = -1.0;
@@ -490,7 +482,7 @@ TEST (SynthInput, AnEventTakesEffectFromTheStartOfItsPiece)
     }
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ (outs[0][(size_t) i], 0.0f) << i;
-    EXPECT_GT (rmsOf (outs[0], 32, 64), 0.0);
+    EXPECT_GT (Testing::rms (outs[0], 32, 64), 0.0);
     EXPECT_EQ (outs[0], outs[1]);
     EXPECT_EQ (outs[0], outs[2]);
 }
@@ -499,15 +491,15 @@ TEST (SynthInput, NoteOffAfterAnOctaveChangeReleasesTheNoteItStarted)
 {
     auto p = withProgram (flute);
     processBlock (*p, 64, { { on (60), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 60 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 60 });
 
     Testing::setParam (*p, "q580_octave", 1.0f);
     processBlock (*p, 64, { { off (60), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_FALSE (p->synth.gate);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
 
     processBlock (*p, 64, { { on (60), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 72 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 72 });
 }
 
 TEST (SynthInput, KeyStruckAgainAfterAnOctaveChangeLetsGoOfItsFirstNote)
@@ -516,15 +508,15 @@ TEST (SynthInput, KeyStruckAgainAfterAnOctaveChangeLetsGoOfItsFirstNote)
     processBlock (*p, 64, { { on (60), 0 } });
     Testing::setParam (*p, "q580_octave", 1.0f);
     processBlock (*p, 64, { { on (60, 2), 0 } }); // the same key from a second keyboard
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 72 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 72 });
 
     processBlock (*p, 64, { { off (60), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_FALSE (p->synth.gate);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
     // Nothing comes back later: the old note does not return at the next release.
     processBlock (*p, 64, { { on (62), 0 } });
     processBlock (*p, 64, { { off (62), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
 }
 
 TEST (SynthInput, TranspositionIsClampedAndVelocityZeroIsANoteOff)
@@ -532,10 +524,10 @@ TEST (SynthInput, TranspositionIsClampedAndVelocityZeroIsANoteOff)
     auto p = withProgram (flute);
     Testing::setParam (*p, "q580_octave", 2.0f);
     processBlock (*p, 64, { { on (120), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 127 });
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 127 });
     processBlock (*p, 64, { { juce::MidiMessage::noteOn (1, 120, (juce::uint8) 0), 0 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_EQ (p->noteMap[120], -1);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[120], -1);
 }
 
 TEST (SynthInput, Controllers120And123SilenceAtOnceOnAnyChannel)
@@ -549,12 +541,12 @@ TEST (SynthInput, Controllers120And123SilenceAtOnceOnAnyChannel)
         events.addEvent (off (60), 6000);  // nothing left to release
         events.addEvent (on (64), 9600);
         const auto out = renderSynth (*p, 12000, 512, events);
-        EXPECT_GT (rmsOf (out, 4000, 4800), 0.01);
+        EXPECT_GT (Testing::rms (out, 4000, 4800), 0.01);
         // 4800 lies in the piece starting at 4800 - 4800 % 512 % 32.
         const int silentFrom = 4800 / 512 * 512 + (4800 % 512) / 32 * 32;
-        EXPECT_EQ (rmsOf (out, silentFrom, 9600), 0.0) << controller;
-        EXPECT_GT (rmsOf (out, 10000, 12000), 0.01) << controller;
-        EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 64 });
+        EXPECT_EQ (Testing::rms (out, (size_t) silentFrom, 9600), 0.0) << controller;
+        EXPECT_GT (Testing::rms (out, 10000, 12000), 0.01) << controller;
+        EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 64 });
     }
 }
 
@@ -563,22 +555,22 @@ TEST (SynthInput, AnEmptyBlockStillHandlesItsEvents)
     auto p = withProgram (flute);
     processBlock (*p, 512, { { on (60), 0 }, { on (64), 0 } });
     processBlock (*p, 0, { { off (64), 0 }, { juce::MidiMessage::pitchWheel (1, 0), 0 } });
-    EXPECT_EQ (p->synth.heldNotes, std::vector<int> { 60 });
-    EXPECT_FLOAT_EQ (p->pitchWheel, -1.0f);
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).heldNotes, std::vector<int> { 60 });
+    EXPECT_FLOAT_EQ (StudioProcessorProbe::pitchWheel (*p), -1.0f);
 
     processBlock (*p, 0, { { off (60), 0 } });
-    EXPECT_FALSE (p->synth.gate);
-    EXPECT_EQ (p->synth.envStage, Q580::Release);
+    EXPECT_FALSE (StudioProcessorProbe::synth (*p).gate);
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Release);
 
     processBlock (*p, 512, { { on (67), 0 } });
     processBlock (*p, 0, { { juce::MidiMessage::allNotesOff (1), 0 } });
-    EXPECT_EQ (p->synth.envStage, Q580::Idle);
-    EXPECT_EQ (p->noteMap[67], -1);
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Idle);
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[67], -1);
 
     // Likewise an event placed past the end of its block is not lost.
     processBlock (*p, 64, { { on (50), 0 }, { off (50), 100 } });
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_EQ (p->noteMap[50], -1);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[50], -1);
 }
 
 TEST (SynthInput, ProgramChangeReleasesTheHeldNote)
@@ -587,9 +579,9 @@ TEST (SynthInput, ProgramChangeReleasesTheHeldNote)
     processBlock (*p, 512, { { on (60), 0 } });
     p->setCurrentProgram (brass);
     processBlock (*p, 512, {});
-    EXPECT_TRUE (p->synth.heldNotes.empty());
-    EXPECT_EQ (p->synth.envStage, Q580::Release);
-    EXPECT_EQ (p->noteMap[60], -1);
+    EXPECT_TRUE (StudioProcessorProbe::synth (*p).heldNotes.empty());
+    EXPECT_EQ (StudioProcessorProbe::synth (*p).envStage, Q580::Release);
+    EXPECT_EQ (StudioProcessorProbe::noteMap (*p)[60], -1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -639,7 +631,7 @@ TEST (SynthLevel, SideChainMeasuresAboveItsCorner)
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = (float) std::sin (6.283185307179586 * hz * (double) i / sr);
         level.process (x.data(), (int) x.size());
-        EXPECT_NEAR (rmsOf (x, 48000, 72000), 0.13 / response, 0.05 * 0.13 / response) << hz << " Hz";
+        EXPECT_NEAR (Testing::rms (x, 48000, 72000), 0.13 / response, 0.05 * 0.13 / response) << hz << " Hz";
     }
 }
 
@@ -654,7 +646,7 @@ TEST (SynthLevel, LoudnessStaysSteadyAcrossPresets)
         juce::MidiBuffer events;
         events.addEvent (on (57), 0);
         const auto out = renderSynth (*p, 48000, 512, events);
-        const double rms = rmsOf (out, 24000, 48000);
+        const double rms = Testing::rms (out, 24000, 48000);
         lo = std::min (lo, rms);
         hi = std::max (hi, rms);
         EXPECT_GT (rms, 0.1) << p->getProgramName (program);
@@ -669,11 +661,11 @@ TEST (SynthLevel, AHigherTrimIsHeldAtTheSameLoudness)
     for (const float factor : { 1.0f, 4.0f, 16.0f })
     {
         auto p = withProgram (brass);
-        p->presetTrim.store (p->presetTrim.load() * factor);
+        StudioProcessorProbe::presetTrim (*p).store (StudioProcessorProbe::presetTrim (*p).load() * factor);
         juce::MidiBuffer events;
         events.addEvent (on (69), 0);
         const auto out = renderSynth (*p, 48000, 512, events);
-        levels.push_back (rmsOf (out, 24000, 48000));
+        levels.push_back (Testing::rms (out, 24000, 48000));
     }
     EXPECT_NEAR (levels[0], 0.13, 0.01);
     EXPECT_NEAR (levels[1], levels[0], 0.01);

@@ -17,6 +17,8 @@
  #include <unistd.h>
 #endif
 
+using Probe = Studio::TapeDeckProbe;
+
 namespace
 {
 constexpr int64_t tapeFrames = 14'400'000;
@@ -121,15 +123,15 @@ TEST (TapeFile, SavedWavFormatFramesAndText)
     recordPattern (p, 240000);
     p.setSheetTitle ("Sunday tape");
     p.setTrackName (0, "Bass");
-    p.tapeDeck.transport = 1;
-    p.tapeDeck.speed = 0.5;
-    p.tapeDeck.position = 1234.5;
+    Probe::transport (p.tapeDeck) = 1;
+    Probe::speed (p.tapeDeck) = 0.5;
+    Probe::position (p.tapeDeck) = 1234.5;
 
     const auto file = folder / "Tape.wav";
     ASSERT_TRUE (p.saveTape (file));
-    EXPECT_EQ (p.tapeDeck.transport, 0);   // stopped
-    EXPECT_EQ (p.tapeDeck.speed, 0.0);     // dead, without coasting
-    EXPECT_EQ (p.tapeDeck.position, 1234.5);
+    EXPECT_EQ (Probe::transport (p.tapeDeck), 0);   // stopped
+    EXPECT_EQ (Probe::speed (p.tapeDeck), 0.0);     // dead, without coasting
+    EXPECT_EQ (Probe::position (p.tapeDeck), 1234.5);
 
     const auto reader = readerFor (file);
     ASSERT_NE (reader, nullptr);
@@ -175,16 +177,16 @@ TEST (TapeFile, SaveThenLoadGivesBackSamplesAndTexts)
     const auto file = folder / "Trip.wav";
     ASSERT_TRUE (p.saveTape (file));
 
-    p.tapeDeck.transport = 2;
+    Probe::transport (p.tapeDeck) = 2;
     p.newTape();
-    EXPECT_EQ (p.tapeDeck.transport, 0); // a new tape stops the recording
+    EXPECT_EQ (Probe::transport (p.tapeDeck), 0); // a new tape stops the recording
     EXPECT_EQ (p.tapeDeck.recordedLength.load(), 0);
     EXPECT_EQ (sampleAt (p, 0, 0), 0);
     EXPECT_EQ (p.sheetTitle(), "Demo 1");
     EXPECT_EQ (p.trackName (0), "");
 
-    p.tapeDeck.position = 999.0;
-    p.tapeDeck.counterZero = 50.0;
+    Probe::position (p.tapeDeck) = 999.0;
+    Probe::counterZero (p.tapeDeck) = 50.0;
     p.tapeDeck.positionSeconds.store (3.0);
     ASSERT_TRUE (p.loadTape (file));
     EXPECT_EQ (p.tapeDeck.recordedLength.load(), n);
@@ -198,8 +200,8 @@ TEST (TapeFile, SaveThenLoadGivesBackSamplesAndTexts)
     EXPECT_EQ (p.trackName (1), "");
     EXPECT_EQ (p.trackName (2), "Keys");
     EXPECT_EQ (p.trackName (3), "Drums");
-    EXPECT_EQ (p.tapeDeck.position, 0.0);
-    EXPECT_EQ (p.tapeDeck.counterZero, 0.0);
+    EXPECT_EQ (Probe::position (p.tapeDeck), 0.0);
+    EXPECT_EQ (Probe::counterZero (p.tapeDeck), 0.0);
     EXPECT_EQ (p.tapeDeck.positionSeconds.load(), 0.0);
 }
 
@@ -393,8 +395,8 @@ TEST (TapeFile, ImportTable)
         recordPattern (p, 5000);
         p.setSheetTitle ("Before");
         p.setTrackName (0, "Kept");
-        p.tapeDeck.position = 777.0;
-        p.tapeDeck.transport = 1;
+        Probe::position (p.tapeDeck) = 777.0;
+        Probe::transport (p.tapeDeck) = 1;
         const auto file = c.make();
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -402,16 +404,16 @@ TEST (TapeFile, ImportTable)
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
         if (c.loads)
         {
-            EXPECT_EQ (p.tapeDeck.transport, 0);
-            EXPECT_EQ (p.tapeDeck.position, 0.0);
+            EXPECT_EQ (Probe::transport (p.tapeDeck), 0);
+            EXPECT_EQ (Probe::position (p.tapeDeck), 0.0);
             c.check();
         }
         else
         {
             EXPECT_EQ (p.tapeDeck.recordedLength.load(), 5000);
             EXPECT_NE (sampleAt (p, 0, 4999), 0);
-            EXPECT_EQ (p.tapeDeck.position, 777.0);
-            EXPECT_EQ (p.tapeDeck.transport, 1); // a refused file does not stop the tape
+            EXPECT_EQ (Probe::position (p.tapeDeck), 777.0);
+            EXPECT_EQ (Probe::transport (p.tapeDeck), 1); // a refused file does not stop the tape
             EXPECT_EQ (p.sheetTitle(), "Before");
             EXPECT_EQ (p.trackName (0), "Kept");
         }
@@ -450,9 +452,9 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
 
     // Nothing recorded.
     p.tapeDeck.recordedLength.store (0);
-    p.tapeDeck.transport = 1;
+    Probe::transport (p.tapeDeck) = 1;
     EXPECT_FALSE (p.saveTape (old));
-    EXPECT_EQ (p.tapeDeck.transport, 0);
+    EXPECT_EQ (Probe::transport (p.tapeDeck), 0);
     EXPECT_EQ (bytesOf (old), oldBytes);
     p.tapeDeck.recordedLength.store (240000);
 

@@ -248,7 +248,7 @@ TEST (TapeMix, MasterGain)
         std::vector<float> l (4800), r (4800);
         for (size_t i = 0; i < l.size(); ++i)
             l[i] = r[i] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / 48000.0);
-        p->applyMaster (l.data(), r.data(), (int) l.size());
+        StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), (int) l.size());
         float peak = 0.0f;
         for (size_t i = 2400; i < l.size(); ++i)
             peak = std::max (peak, std::abs (l[i]));
@@ -263,11 +263,11 @@ TEST (TapeMix, LimiterAndDcBlocker)
     auto p = Testing::makePrepared (48000.0, 512);
     std::vector<float> l (12000, 0.0f), r (12000, 0.0f);
     l[0] = 1.5f;
-    p->applyMaster (l.data(), r.data(), 1);
+    StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 1);
     EXPECT_FLOAT_EQ (l[0], 0.891f);
-    EXPECT_NEAR (p->limiterGain, 0.594f, 1e-6f);
-    p->applyMaster (l.data() + 1, r.data() + 1, 11999);
-    EXPECT_NEAR (p->limiterGain, 1.0f - 0.406f * std::exp (-12000.0f / 12000.0f), 2e-3f);
+    EXPECT_NEAR (StudioProcessorProbe::limiterGain (*p), 0.594f, 1e-6f);
+    StudioProcessorProbe::applyMaster (*p, l.data() + 1, r.data() + 1, 11999);
+    EXPECT_NEAR (StudioProcessorProbe::limiterGain (*p), 1.0f - 0.406f * std::exp (-12000.0f / 12000.0f), 2e-3f);
 
     juce::Random random (7);
     for (int b = 0; b < 50; ++b)
@@ -277,14 +277,14 @@ TEST (TapeMix, LimiterAndDcBlocker)
             l[i] = (random.nextFloat() - 0.5f) * (float) b;
             r[i] = (random.nextFloat() - 0.5f) * 8.0f;
         }
-        p->applyMaster (l.data(), r.data(), 512);
+        StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 512);
         for (size_t i = 0; i < 512; ++i)
             ASSERT_LE (std::max (std::abs (l[i]), std::abs (r[i])), 0.891f);
     }
 
     auto q = Testing::makePrepared (48000.0, 512);
     std::vector<float> dcL (4000, 0.5f), dcR (4000, 0.5f);
-    q->applyMaster (dcL.data(), dcR.data(), 4000);
+    StudioProcessorProbe::applyMaster (*q, dcL.data(), dcR.data(), 4000);
     EXPECT_NEAR (dcL[2000], 0.5f * std::exp (-1.0f), 2e-3f);
     EXPECT_NEAR (dcR[3999], 0.5f * std::pow (0.9995f, 3999.0f), 1e-3f);
 }
@@ -296,12 +296,12 @@ TEST (TapeMix, MasterRecoversFromNaN)
     std::vector<float> l (512, 0.1f), r (512, 0.1f);
     l[10] = std::numeric_limits<float>::quiet_NaN();
     r[20] = std::numeric_limits<float>::infinity();
-    p->applyMaster (l.data(), r.data(), 512);
+    StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 512);
     for (size_t i = 0; i < 512; ++i)
         ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << i;
     std::fill (l.begin(), l.end(), 0.1f);
     std::fill (r.begin(), r.end(), 0.1f);
-    p->applyMaster (l.data(), r.data(), 512);
+    StudioProcessorProbe::applyMaster (*p, l.data(), r.data(), 512);
     EXPECT_TRUE (std::isfinite (l[511]) && std::isfinite (r[511]));
 }
 

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "processor/StudioProcessor.h"
 #include "TestHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <map>
 #include <vector>
 
 using Studio::TapeDeck;
+using Probe = Studio::TapeDeckProbe;
 
 namespace
 {
@@ -47,27 +48,47 @@ struct Rig
             deck.process (play, n, settings);
             deck.recordBlock (rec, n, mask, settings);
             for (int i = 0; i < n; ++i)
-                each (deck.blockPositions[(size_t) i], out[0][(size_t) i]);
+                each (Probe::blockPositions (deck)[(size_t) i], out[0][(size_t) i]);
             samples -= n;
         }
     }
 
     void run (double seconds)
     {
-        run ((int64_t) std::llround (seconds * deck.hostRate), [] (double, float) {});
+        run ((int64_t) std::llround (seconds * Probe::hostRate (deck)), [] (double, float) {});
     }
 
     void fillTrack (int k, int16_t value) { std::fill (deck.tracks[(size_t) k].get(), deck.tracks[(size_t) k].get() + TapeDeck::trackLength, value); }
 };
 
-double rmsDb (const std::vector<float>& x)
-{
-    double sum = 0.0;
-    for (float v : x)
-        sum += (double) v * v;
-    return 10.0 * std::log10 (sum / (double) x.size());
-}
+double rmsDb (const std::vector<float>& x) { return 20.0 * std::log10 (Testing::rms (x, 0, x.size())); }
 } // namespace
+
+// Recording and loading a file store levels the same way: scaled to 32767, rounded to the nearest
+// step with halves to even, held to full scale (never -32768); not a number stores silence.
+TEST (TapeSound, LevelsBecomeTapeSamplesOneWay)
+{
+    const struct
+    {
+        float level;
+        int16_t sample;
+    } cases[] = {
+        { 0.0f, 0 },      { 1.0f, 32767 },  { -1.0f, -32767 }, { 2.0f, 32767 },   { -2.0f, -32767 },
+        { 0.5f / 32767.0f, 0 }, { 1.5f / 32767.0f, 2 }, { -2.5f / 32767.0f, -2 }, { 0.25f, 8192 },
+        { std::numeric_limits<float>::infinity(), 32767 }, { -std::numeric_limits<float>::infinity(), -32767 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (TapeDeck::toTapeSample (c.level), c.sample) << c.level;
+
+    // Every step of the scale, and the halves between steps, against the library's rounding.
+    for (int step = -65534; step <= 65534; ++step)
+    {
+        const float level = (float) step / 2.0f / 32767.0f;
+        const auto expected = (int16_t) std::nearbyint (std::clamp (level, -1.0f, 1.0f) * 32767.0f);
+        ASSERT_EQ (TapeDeck::toTapeSample (level), expected) << level;
+    }
+}
 
 // A constant record source, once the envelope and the record filter have settled, is stored as
 // the saturated level: tanh (drive x in) / drive.
@@ -94,7 +115,7 @@ TEST (TapeSound, RecordedValuesForAKnownInput)
             ASSERT_EQ (written[m], c.expected) << "at " << m;
         for (int k : { 0, 2, 3 })
             EXPECT_EQ (r.deck.tracks[(size_t) k][10000], 0) << "track " << k + 1 << " is not armed";
-        EXPECT_EQ (r.deck.recordedLength.load(), (int64_t) std::floor (r.deck.recordHead) + 1);
+        EXPECT_EQ (r.deck.recordedLength.load(), (int64_t) std::floor (Probe::recordHead (r.deck)) + 1);
     }
 }
 
@@ -119,12 +140,12 @@ TEST (TapeSound, NaNAtTheRecordWriteStoresZero)
 TEST (TapeSound, RecordingIntoTheEnd)
 {
     Rig r;
-    r.deck.position = r.deck.recordHead = TapeDeck::tapeEnd - 3000.0;
+    Probe::position (r.deck) = Probe::recordHead (r.deck) = TapeDeck::tapeEnd - 3000.0;
     std::fill (r.in[0].begin(), r.in[0].end(), 0.5f);
     r.mask = 1u;
     r.deck.handleCommand (Studio::TapeCommand::Record);
     r.run (0.5);
-    EXPECT_EQ (r.deck.transport, 0);
+    EXPECT_EQ (Probe::transport (r.deck), 0);
     EXPECT_LE (r.deck.recordedLength.load(), 14399997);
     EXPECT_GT (r.deck.recordedLength.load(), 14399990);
     EXPECT_EQ (r.deck.tracks[0][TapeDeck::trackLength - 1], 0);
@@ -220,7 +241,7 @@ TEST (TapeSound, DropoutsAreRepeatable)
         r.fillTrack (0, 16384);
         r.settings.dropouts = 1.0f;
         r.settings.pitch = pitch;
-        r.deck.position = 960.0 * 10;
+        Probe::position (r.deck) = 960.0 * 10;
         r.deck.handleCommand (Studio::TapeCommand::Play);
         std::map<int64_t, float> levels; // cell -> level heard at its middle
         r.run ((int64_t) (30 * 48000), [&] (double pos, float y) {
@@ -258,7 +279,7 @@ TEST (TapeSound, DropoutsAreRepeatable)
     none.fillTrack (0, 16384);
     none.deck.handleCommand (Studio::TapeCommand::Play);
     none.run (2.0);
-    EXPECT_EQ (none.deck.dropoutGain, 1.0f);
+    EXPECT_EQ (Probe::dropoutGain (none.deck), 1.0f);
 }
 
 // Wow and flutter wobble the speed only while playing, within their depths.
@@ -275,7 +296,7 @@ TEST (TapeSound, WowAndFlutterStayWithinTheirDepth)
         r.deck.process (play, 512, r.settings);
         for (int i = 0; i < 512; ++i)
         {
-            const double ratio = r.deck.blockSpeeds[(size_t) i] / r.deck.tapeStep;
+            const double ratio = Probe::blockSpeeds (r.deck)[(size_t) i] / Probe::tapeStep (r.deck);
             low = std::min (low, ratio);
             high = std::max (high, ratio);
         }
@@ -298,7 +319,7 @@ void fillTone (Rig& r, int k, double hz, double seconds, double amplitude = 0.5)
 std::vector<float> play (Rig& r, double seconds)
 {
     std::vector<float> heard;
-    r.run ((int64_t) (seconds * r.deck.hostRate), [&] (double, float y) { heard.push_back (y); });
+    r.run ((int64_t) (seconds * Probe::hostRate (r.deck)), [&] (double, float y) { heard.push_back (y); });
     return heard;
 }
 
@@ -440,7 +461,7 @@ TEST (TapeSound, HeadContactOpensWithFiveMilliseconds)
 {
     Rig r;
     r.fillTrack (0, 16384);
-    r.deck.position = 9600.0;
+    Probe::position (r.deck) = 9600.0;
     r.deck.handleCommand (Studio::TapeCommand::Play);
     const auto heard = play (r, 0.05);
 
@@ -469,7 +490,7 @@ TEST (TapeSound, BlankZeroesInPlace)
         deck.tracks[(size_t) k][12345] = 777;
     }
     deck.recordedLength = 5000;
-    deck.position = 4000.0;
+    Probe::position (deck) = 4000.0;
     deck.blank();
     for (int k = 0; k < 4; ++k)
     {
@@ -477,5 +498,5 @@ TEST (TapeSound, BlankZeroesInPlace)
         EXPECT_EQ (deck.tracks[(size_t) k][12345], 0);
     }
     EXPECT_EQ (deck.recordedLength.load(), 0);
-    EXPECT_EQ (deck.position, 4000.0);
+    EXPECT_EQ (Probe::position (deck), 4000.0);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 using Studio::TapeDeck;
+using Probe = Studio::TapeDeckProbe;
 
 namespace
 {
@@ -32,7 +33,7 @@ struct Deck
 
     void run (double seconds, int block = 512)
     {
-        auto remaining = (int64_t) std::llround (seconds * deck.hostRate);
+        auto remaining = (int64_t) std::llround (seconds * Probe::hostRate (deck));
         float* channels[4] = { out[0].data(), out[1].data(), out[2].data(), out[3].data() };
         while (remaining > 0)
         {
@@ -62,21 +63,21 @@ TEST (TapeTransport, PlayForOneSecondAt48kHz)
     d.command ({ playCmd });
     d.run (1.0);
     const double c = (double) Studio::easing (0.04, 48000.0);
-    EXPECT_NEAR (d.deck.position, easedDistance (0.5, c, 48000), 0.01);
-    EXPECT_NEAR (d.deck.positionSeconds.load(), d.deck.position / 24000.0, 1e-12);
+    EXPECT_NEAR (Probe::position (d.deck), easedDistance (0.5, c, 48000), 0.01);
+    EXPECT_NEAR (d.deck.positionSeconds.load(), Probe::position (d.deck) / 24000.0, 1e-12);
     EXPECT_EQ (d.deck.displayTransport.load(), (int) Studio::TransportState::Playing);
     EXPECT_FALSE (d.deck.displayPaused.load());
 
     // Settled at nominal speed a 512-sample block moves the tape by 256 tape samples.
-    const double before = d.deck.position;
+    const double before = Probe::position (d.deck);
     d.run (512.0 / 48000.0);
-    EXPECT_NEAR (d.deck.position - before, 256.0, 1e-6);
+    EXPECT_NEAR (Probe::position (d.deck) - before, 256.0, 1e-6);
 }
 
 TEST (TapeTransport, TapeStepFollowsTheHostRate)
 {
     Deck d (44100.0);
-    EXPECT_NEAR (d.deck.tapeStep, 0.5442177, 1e-7);
+    EXPECT_NEAR (Probe::tapeStep (d.deck), 0.5442177, 1e-7);
 }
 
 TEST (TapeTransport, FastForwardWindsAtThirtyTimesSpeed)
@@ -130,16 +131,16 @@ TEST (TapeTransport, CommandTable)
     {
         SCOPED_TRACE (c.name);
         Deck d;
-        d.deck.position = c.startPosition;
-        d.deck.counterZero = c.startMark;
+        Probe::position (d.deck) = c.startPosition;
+        Probe::counterZero (d.deck) = c.startMark;
         d.command (c.commands);
         d.run (c.seconds);
         EXPECT_EQ (d.deck.displayTransport.load(), c.transport);
         EXPECT_EQ (d.deck.displayPaused.load(), c.paused);
-        EXPECT_FALSE (c.transport == 0 && d.deck.locating);
+        EXPECT_FALSE (c.transport == 0 && Probe::locating (d.deck));
         if (c.position >= 0.0)
         {
-            EXPECT_EQ (d.deck.position, c.position);
+            EXPECT_EQ (Probe::position (d.deck), c.position);
             EXPECT_NEAR (d.deck.counterSeconds.load(), c.counter, 1e-9);
             EXPECT_NEAR (d.deck.positionSeconds.load(), c.position / 24000.0, 1e-9);
         }
@@ -153,35 +154,35 @@ TEST (TapeTransport, StopFromWindingSwitchesItsEasing)
     Deck d;
     d.command ({ Studio::TapeCommand::FastForward });
     d.run (2.0);
-    const double winding = d.deck.speed / d.deck.tapeStep;
+    const double winding = Probe::speed (d.deck) / Probe::tapeStep (d.deck);
     EXPECT_NEAR (winding, 30.0 * (1.0 - std::exp (-2.0 / 0.3)), 0.05);
     d.command ({ Studio::TapeCommand::Stop });
     const double switchAt = 0.3 * std::log (winding / 2.0);
     d.run (0.5);
-    EXPECT_NEAR (d.deck.speed / d.deck.tapeStep, winding * std::exp (-0.5 / 0.3), 0.05);
+    EXPECT_NEAR (Probe::speed (d.deck) / Probe::tapeStep (d.deck), winding * std::exp (-0.5 / 0.3), 0.05);
     d.run (switchAt - 0.5 + 0.04);
-    EXPECT_NEAR (d.deck.speed / d.deck.tapeStep, 2.0 * std::exp (-1.0), 0.05);
+    EXPECT_NEAR (Probe::speed (d.deck) / Probe::tapeStep (d.deck), 2.0 * std::exp (-1.0), 0.05);
 }
 
 TEST (TapeTransport, PlayWhileRewindingNearTheStartStopsAtZero)
 {
     Deck d;
-    d.deck.position = 2000000.0;
+    Probe::position (d.deck) = 2000000.0;
     d.command ({ rew });
     d.run (1.0); // winding backwards at full speed
-    ASSERT_EQ (d.deck.transport, (int) Studio::TransportState::Rewinding);
-    d.deck.position = 3000.0;
+    ASSERT_EQ (Probe::transport (d.deck), (int) Studio::TransportState::Rewinding);
+    Probe::position (d.deck) = 3000.0;
     d.command ({ playCmd });
     d.run (1.0);
-    EXPECT_EQ (d.deck.position, 0.0);
+    EXPECT_EQ (Probe::position (d.deck), 0.0);
     EXPECT_EQ (d.deck.displayTransport.load(), 0);
 }
 
 TEST (TapeTransport, ZeroSampleBlockStillPublishes)
 {
     Deck d;
-    d.deck.position = 48000.0;
-    d.deck.counterZero = 24000.0;
+    Probe::position (d.deck) = 48000.0;
+    Probe::counterZero (d.deck) = 24000.0;
     d.command ({ playCmd, pauseCmd });
     float* none[4] = {};
     d.deck.process (none, 0, d.settings);
@@ -206,7 +207,7 @@ TEST (TapeTransport, CommandsWaitWhileTheLockIsHeld)
     p->pushTapeCommand (pauseCmd);
     Testing::render (*p, 2048, 512);
     EXPECT_EQ (deck.displayTransport.load(), 0);
-    EXPECT_EQ (deck.position, 0.0);
+    EXPECT_EQ (Probe::position (deck), 0.0);
     deck.lock.exit();
 
     Testing::render (*p, 512, 512);
@@ -228,14 +229,14 @@ TEST (TapeTransport, RecordingPausesWhileTheLockIsHeld)
     p->pushTapeCommand (record);
     Testing::render (*p, 24000, 512);
     const auto length = deck.recordedLength.load();
-    const double position = deck.position, head = deck.recordHead;
+    const double position = Probe::position (deck), head = Probe::recordHead (deck);
     ASSERT_GT (length, 5000);
 
     deck.lock.enter();
     const auto out = Testing::render (*p, 24000, 512);
     EXPECT_EQ (deck.recordedLength.load(), length);
-    EXPECT_EQ (deck.position, position);
-    EXPECT_EQ (deck.recordHead, head);
+    EXPECT_EQ (Probe::position (deck), position);
+    EXPECT_EQ (Probe::recordHead (deck), head);
     EXPECT_TRUE (Testing::allFinite (out));
     deck.lock.exit();
 
