@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <memory>
 #include <random>
@@ -124,6 +125,59 @@ inline bool allFinite (const std::vector<float>& v)
 }
 
 inline bool allFinite (const Stereo& s) { return allFinite (s.left) && allFinite (s.right); }
+
+
+// A second-order section of the Audio EQ Cookbook in transposed direct form II, worked in single
+// precision from the textbook formulas, so tests can hold a unit's filter corners against it. The
+// low- and high-pass slope divisor is 1.4142; a band-pass takes its Q.
+struct Section
+{
+    enum class Kind { lowPass, highPass, bandPass };
+
+    Section (Kind kind, float frequency, float q = 0.0f, float rate = 48000.0f)
+    {
+        const float w = frequency * 6.2831855f / rate;
+        const float cosw = std::cos (w), alpha = std::sin (w) / (kind == Kind::bandPass ? 2.0f * q : 1.4142f);
+        const float a0 = 1.0f + alpha;
+        if (kind == Kind::bandPass)
+        {
+            b0 = alpha / a0;
+            b1 = 0.0f;
+            b2 = -alpha / a0;
+        }
+        else
+        {
+            const float sign = kind == Kind::lowPass ? 1.0f : -1.0f;
+            b1 = sign * (1.0f - sign * cosw) / a0;
+            b0 = b2 = (1.0f - sign * cosw) / 2.0f / a0;
+        }
+        a1 = -2.0f * cosw / a0;
+        a2 = (1.0f - alpha) / a0;
+    }
+
+    float operator() (float x)
+    {
+        const float y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    // Magnitude of the response at a frequency.
+    double gainAt (double hz, double rate = 48000.0) const
+    {
+        const auto z = std::polar (1.0, -6.283185307179586 * hz / rate);
+        return std::abs (((double) b0 + (double) b1 * z + (double) b2 * z * z) / (1.0 + (double) a1 * z + (double) a2 * z * z));
+    }
+
+    void run (std::vector<float>& x)
+    {
+        for (auto& v : x)
+            v = (*this) (v);
+    }
+
+    float b0, b1, b2, a1, a2, s1 = 0.0f, s2 = 0.0f;
+};
 
 inline bool allFinite (const juce::AudioBuffer<float>& b)
 {

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "effects/SpringReverb.h"
 #include "TestHelpers.h"
+#include "dsp/DelayLine.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +304,112 @@ TEST (SpringReverbProcessorTest, EffectsDoNotAllocateInProcessBlock)
         p->processBlock (buffer, midi);
     }
     EXPECT_EQ (scope.count(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The tank against a plain model of its description: three springs of 31.7, 37.3 and 43.9 ms with
+// feedbacks 0.86, 0.84 and 0.82 and wobbles of 0.31, 0.37 and 0.43 Hz, each loop through 18
+// all-passes of gain 0.62 and a 4.5 kHz damping low-pass; the send high-passed at 150 Hz and driven
+// into tanh by the dwell; the tone low-pass at 1.8 kHz x 5^tone and the 90 Hz low cut on the wet
+// side. Any constant off shows as a different tail.
+
+namespace
+{
+struct TankModel
+{
+    struct Spring
+    {
+        std::vector<float> line;
+        int write = 0;
+        float delay, feedback, damped = 0.0f, phase = 0.0f, rate;
+        std::array<std::array<float, 8>, 18> allpass {};
+    };
+
+    explicit TankModel (double rate) : sr ((float) rate)
+    {
+        const float delays[3] = { 0.0317f, 0.0373f, 0.0439f }, feedbacks[3] = { 0.86f, 0.84f, 0.82f }, rates[3] = { 0.31f, 0.37f, 0.43f };
+        for (size_t j = 0; j < 3; ++j)
+        {
+            springs[j].delay = delays[j] * sr;
+            springs[j].line.assign ((size_t) ((int) (springs[j].delay + 0.002f * sr) + 12), 0.0f);
+            springs[j].feedback = feedbacks[j];
+            springs[j].rate = rates[j];
+        }
+        length = (int) std::clamp (std::lround (rate / 8600.0), 2L, 8L);
+    }
+
+    void process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
+    {
+        auto a = [this] (float f) { return 1.0f - std::exp (-6.2831855f * std::min (0.45f * sr, f) / sr); };
+        const float drive = 0.5f * std::pow (12.0f, std::clamp (dwell, 0.0f, 1.0f)), post = 0.8f / std::sqrt (drive);
+        const float aIn = a (150.0f), aDamp = a (4500.0f), aLowCut = a (90.0f), aTone = a (1800.0f * std::pow (5.0f, std::clamp (tone, 0.0f, 1.0f)));
+        for (int i = 0; i < n; ++i)
+        {
+            inputLp += (send[i] - inputLp) * aIn;
+            const float t = std::tanh ((send[i] - inputLp) * drive) * post;
+            float o[3];
+            for (size_t j = 0; j < 3; ++j)
+            {
+                auto& sp = springs[j];
+                float s = sp.damped * sp.feedback + 0.5f * t;
+                for (auto& section : sp.allpass)
+                {
+                    const float m = section[(size_t) index];
+                    const float w = s + 0.62f * m;
+                    section[(size_t) index] = w;
+                    s = m - 0.62f * w;
+                }
+                sp.line[(size_t) sp.write] = s;
+                sp.write = (sp.write + 1) % (int) sp.line.size();
+                const float wobble = std::sin (6.2831855f * sp.phase);
+                sp.phase += sp.rate / sr;
+                if (sp.phase >= 1.0f)
+                    sp.phase -= 1.0f;
+                o[j] = Studio::readDelay (sp.line, sp.write, sp.delay + 0.00015f * sr * wobble);
+                sp.damped += (o[j] - sp.damped) * aDamp;
+            }
+            index = (index + 1) % length;
+            const float pre[2] = { (0.5f * o[1] + o[0]) * 0.6f, (0.5f * o[1] + o[2]) * 0.6f };
+            float* out[2] = { left, right };
+            for (size_t side = 0; side < 2; ++side)
+            {
+                toneLp[side] += (pre[side] - toneLp[side]) * aTone;
+                lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
+                out[side][i] += (toneLp[side] - lowCutLp[side]) * 1.6f * mix * mix;
+            }
+        }
+    }
+
+    float sr;
+    std::array<Spring, 3> springs;
+    int length, index = 0;
+    float inputLp = 0.0f, toneLp[2] {}, lowCutLp[2] {};
+};
+} // namespace
+
+TEST (SpringReverbTest, TailFollowsThePlainModelAtEachRate)
+{
+    struct Case { double rate; Knobs knobs; };
+    const Case cases[] = { { 44100.0, { 0.45f, 0.5f, 0.6f } }, { 48000.0, { 1.0f, 0.0f, 1.0f } }, { 96000.0, { 0.2f, 1.0f, 0.8f } } };
+    for (const auto& c : cases)
+    {
+        const int n = (int) (0.6 * c.rate);
+        auto send = noise (n, 0.05f);
+        std::fill (send.begin() + n / 20, send.end(), 0.0f);
+        Studio::SpringReverb tank;
+        tank.prepare (c.rate);
+        const auto heard = run (tank, send, c.knobs);
+        TankModel model (c.rate);
+        Stereo expected { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
+        model.process (send.data(), expected.left.data(), expected.right.data(), n, c.knobs.dwell, c.knobs.tone, c.knobs.mix);
+
+        double error = 0.0, level = 0.0;
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            error += std::pow (heard.left[i] - expected.left[i], 2.0) + std::pow (heard.right[i] - expected.right[i], 2.0);
+            level += std::pow (expected.left[i], 2.0) + std::pow (expected.right[i], 2.0);
+        }
+        EXPECT_GT (level, 1.0e-3) << c.rate << " Hz";
+        EXPECT_LT (std::sqrt (error / level), 1.0e-3) << c.rate << " Hz";
+    }
 }

@@ -26,24 +26,44 @@ TEST (PresetText, IsTheExactCompiledInText)
     EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), 17);
 }
 
-TEST (FactoryPresets, SixteenNamedPresetsWithTheirValues)
+// The whole table of 16 presets: name, the 18 values in row order and the trim.
+TEST (FactoryPresets, SixteenPresetsAsTabled)
 {
+    struct Row
+    {
+        const char* name;
+        std::array<float, 18> values;
+        float trim;
+    };
+    // clang-format off
+    const Row rows[] = {
+        { "Original 2003", { 0, 5.2f, 0.1f, 6.5f, 4.73967f, 3.69426f, 6.5f, 8, 0, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 1.184f },
+        { "Flute", { 0, 6.5f, 2.5f, 4, 5.4f, 0, 1, 0, 9, 0, 0, 10, 10, 0, 2.6f, 0.0093f, 0.2f, 6.4f }, 1.059f },
+        { "Brass", { 0, 3.5f, 1.8f, 5, 5.4f, 2.5f, 1, 8, 9, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 3.955f },
+        { "Square Reed", { 2.5f, 6, 0.5f, 4, 5.4f, 5, 6.5f, 0, 9, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 0.821f },
+        { "Detuned Lead", { 0, 5.5f, 0.1f, 5, 5.4f, 7.5f, 1, 8, 9, 0, 0, 10, 10, 10, 2.6f, 0.0093f, 0.15f, 3 }, 3.562f },
+        { "Fifths", { 0, 4.5f, 0.1f, 4, 3.3f, 10, 6.5f, 8, 9, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 0.969f },
+        { "Pluck Bass", { 0, 2.5f, 0, 4.5f, 1.2f, 2.5f, 6.5f, 8, 0, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 2.095f },
+        { "Sub Bass", { 0, 6, 0.1f, 5, 3.3f, 0, 1, 0, 9, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 1.298f },
+        { "Repeat Perc", { 0, 4, 0.1f, 3.5f, 5.4f, 5, 6.5f, 8, 9, 0, 10, 0, -1, 0, 2.2f, 0.0093f, 0.245f, 6.4f }, 0.535f },
+        { "Auto Bend Lead", { 0, 5.5f, 0.1f, 5, 5.4f, 2.5f, 1, 8, 9, 10, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 3.933f },
+        { "Resonant Sweep", { 0, 1.5f, 0, 7.5f, 3.3f, 2.5f, 6.5f, 8, 0, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 1.382f },
+        { "Thin Pulse", { 5, 7, 0.1f, 4, 7.5f, 5, 1, 0, 9, 0, 0, 0, -1, 0, 2.6f, 0.0093f, 0.245f, 6.4f }, 4.147f },
+        { "Whistle", { 0, 7, 2, 4, 9.6f, 0, 1, 0, 9, 0, 0, 10, -1, 0, 2.6f, 0.0093f, 0.1f, 6.4f }, 0.955f },
+        { "Portamento Saw", { 0, 4.5f, 0.1f, 5, 5.4f, 2.5f, 1, 8, 9, 0, 0, 0, -1, 10, 2.6f, 0.0093f, 0.245f, 5 }, 3.933f },
+        { "Repeat Bass", { 0, 3, 0.1f, 3, 1.2f, 7.5f, 6.5f, 8, 9, 0, 10, 0, -1, 0, 1.5f, 0.0093f, 0.245f, 6.4f }, 1.326f },
+        { "Gliding Fifths", { 0, 7.5f, 0.1f, 5, 5.4f, 10, 1, 0, 9, 0, 0, 10, 10, 10, 2.6f, 0.0093f, 0.2f, 2 }, 1.092f },
+    };
+    // clang-format on
     const auto& presets = Studio::factoryPresets();
-    ASSERT_EQ (presets.size(), 16u);
-    const char* const names[] = { "Original 2003", "Flute", "Brass", "Square Reed", "Detuned Lead", "Fifths",
-                                  "Pluck Bass", "Sub Bass", "Repeat Perc", "Auto Bend Lead", "Resonant Sweep",
-                                  "Thin Pulse", "Whistle", "Portamento Saw", "Repeat Bass", "Gliding Fifths" };
-    const float trims[] = { 1.184f, 1.059f, 3.955f, 0.821f, 3.562f, 0.969f, 2.095f, 1.298f,
-                            0.535f, 3.933f, 1.382f, 4.147f, 0.955f, 3.933f, 1.326f, 1.092f };
+    ASSERT_EQ (presets.size(), std::size (rows));
     for (size_t i = 0; i < presets.size(); ++i)
     {
-        EXPECT_EQ (presets[i].name, names[i]);
-        EXPECT_FLOAT_EQ (presets[i].trim, trims[i]);
+        EXPECT_EQ (presets[i].name, rows[i].name);
+        EXPECT_FLOAT_EQ (presets[i].trim, rows[i].trim) << rows[i].name;
+        for (size_t v = 0; v < 18; ++v)
+            EXPECT_FLOAT_EQ (presets[i].values[v], rows[i].values[v]) << rows[i].name << ", " << Studio::q580Params[v].id;
     }
-    const std::array<float, 18> fluteValues { 0, 6.5f, 2.5f, 4, 5.4f, 0, 1, 0, 9, 0, 0, 10, 10, 0, 2.6f, 0.0093f, 0.2f, 6.4f };
-    EXPECT_EQ (presets[1].values, fluteValues);
-    EXPECT_FLOAT_EQ (presets[0].values[4], 4.73967f);
-    EXPECT_FLOAT_EQ (presets[15].values[17], 2.0f);
     // The same list on every call.
     EXPECT_EQ (&Studio::factoryPresets(), &presets);
 }

@@ -98,16 +98,36 @@ TEST (Processor, KeyboardStateSeesDeviceNotesAndTheMidiBufferIsEmptiedAfterwards
     EXPECT_FALSE (p->keyboardState.isNoteOn (1, 64));
 }
 
-TEST (Processor, RingsHoldSixtyThreeCommandsAndDropTheRest)
+// Sixty-three commands wait; the sixty-fourth is the one dropped, and the waiting ones act in the
+// order pushed: the last command kept decides the state.
+TEST (Processor, RingsKeepTheFirstSixtyThreeCommandsInOrder)
 {
-    StudioProcessor p;
-    for (int i = 0; i < 64; ++i)
+    auto p = makePrepared();
+    for (int i = 0; i < 62; ++i)
     {
-        p.pushTapeCommand (Studio::TapeCommand::Play);
-        p.pushRhythmCommand (Studio::RhythmCommand::Start);
+        p->pushTapeCommand (Studio::TapeCommand::FastForward);
+        p->pushRhythmCommand (Studio::RhythmCommand::Stop);
     }
-    EXPECT_EQ (p.tapeFifo.getNumReady(), 63);
-    EXPECT_EQ (p.rhythmFifo.getNumReady(), 63);
+    p->pushTapeCommand (Studio::TapeCommand::Play);         // 63rd: kept
+    p->pushRhythmCommand (Studio::RhythmCommand::Start);
+    p->pushTapeCommand (Studio::TapeCommand::Stop);         // 64th: dropped
+    p->pushRhythmCommand (Studio::RhythmCommand::Stop);
+    EXPECT_EQ (p->tapeFifo.getNumReady(), 63);
+    EXPECT_EQ (p->rhythmFifo.getNumReady(), 63);
+    Testing::render (*p, 64, 64);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Playing);
+    EXPECT_TRUE (Studio::RhythmBoxProbe::running (p->rhythmBox));
+
+    // Two commands whose order matters: Play then Pause leaves the deck paused, the reverse does not.
+    for (const bool pauseLast : { true, false })
+    {
+        auto q = makePrepared();
+        q->pushTapeCommand (pauseLast ? Studio::TapeCommand::Play : Studio::TapeCommand::Pause);
+        q->pushTapeCommand (pauseLast ? Studio::TapeCommand::Pause : Studio::TapeCommand::Play);
+        Testing::render (*q, 64, 64);
+        EXPECT_EQ (q->tapeDeck.displayPaused.load(), pauseLast);
+        EXPECT_EQ (q->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Playing);
+    }
 }
 
 TEST (Processor, TapeCommandsWaitWhileTheTapeIsLockedElsewhere)
@@ -130,6 +150,52 @@ TEST (Processor, TapeCommandsWaitWhileTheTapeIsLockedElsewhere)
     // The audio thread releases the lock at the end of its tape section.
     EXPECT_TRUE (p->tapeDeck.lock.tryEnter());
     p->tapeDeck.lock.exit();
+}
+
+// The whole studio (a held note through the chorus, the rhythm box, the tape playing with its
+// artefacts, a knock on the reverb) renders the same samples, bit for bit, whatever the block size,
+// also past the prepared size.
+TEST (Processor, OutputIsBitIdenticalAcrossBlockSizes)
+{
+    auto renderWith = [] (int blockSize) {
+        auto p = makePrepared (48000.0, 512);
+        Testing::setParam (*p, "yb_on", 1.0f);
+        Testing::setParam (*p, "gu_pattern", 4.0f);
+        p->pushRhythmCommand (Studio::RhythmCommand::Start);
+        p->pushTapeCommand (Studio::TapeCommand::Play);
+        p->springReverb.kick.store (0.5f);
+        juce::MidiBuffer notes;
+        notes.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+        return Testing::render (*p, 24000, blockSize, notes);
+    };
+    const auto reference = renderWith (512);
+    ASSERT_GT (reference.getRMSLevel (0, 0, 24000), 0.01f);
+    for (int blockSize : { 1, 37, 100, 4096 })
+    {
+        const auto other = renderWith (blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 24000; ++i)
+                ASSERT_EQ (other.getSample (ch, i), reference.getSample (ch, i)) << "block " << blockSize << ", channel " << ch << ", sample " << i;
+    }
+}
+
+// Denormals are flushed for the whole block and the caller's floating-point mode comes back after
+// it: a denormal drum volume scales the drums to exactly 0 inside the block, a tiny normal one
+// does not.
+TEST (Processor, FlushesDenormalsDuringTheBlockOnly)
+{
+    auto drumsAtVolume = [] (float volume) {
+        auto p = makePrepared();
+        p->parameters.getRawParameterValue ("gu_volume")->store (volume);
+        p->pushRhythmCommand (Studio::RhythmCommand::Start);
+        float peak = 0.0f;
+        Testing::render (*p, 2048, 512, {}, [&] (int n) { peak = std::max (peak, p->scratch.getMagnitude (Studio::Scratch::drumsLeft, 0, n)); });
+        return peak;
+    };
+    const bool before = juce::FloatVectorOperations::areDenormalsDisabled();
+    EXPECT_EQ (drumsAtVolume (1.0e-39f), 0.0f);
+    EXPECT_GT (drumsAtVolume (1.0e-30f), 0.0f);
+    EXPECT_EQ (juce::FloatVectorOperations::areDenormalsDisabled(), before);
 }
 
 TEST (Processor, ProcessBlockAllocatesNothingUpToThePreparedSize)

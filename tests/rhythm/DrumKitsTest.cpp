@@ -131,3 +131,105 @@ TEST (DrumKits, RenderIsDeterministicAndRefusesABadRate)
     EXPECT_EQ (peakOf (rom.slots[13]), 0.0f);
     EXPECT_EQ (rom.slots[13].size(), 1919u);
 }
+
+// The six factory kits value by value: format, noise amount and every slot's tune, decay and level.
+TEST (DrumKits, FactoryKitsAsTabled)
+{
+    struct Change
+    {
+        char field; // 't' tune, 'd' decay, 'l' level
+        int slot;
+        float value;
+    };
+    struct Row
+    {
+        const char* name;
+        float rate;
+        int bits;
+        bool companding, filter;
+        float noise;
+        std::vector<Change> changes;
+    };
+    std::vector<Change> toy;
+    for (int s = 0; s < 16; ++s)
+    {
+        toy.push_back ({ 't', s, 1.2f });
+        toy.push_back ({ 'd', s, 0.8f });
+    }
+    const Row rows[] = {
+        { "Tin Box", 10000, 8, false, true, 0.8f, { { 't', 1, 1.1f }, { 'd', 0, 0.8f } } },
+        { "Pocket", 16000, 8, true, true, 1.0f, { { 'd', 1, 0.85f } } },
+        { "Disco Glass", 25000, 12, false, true, 1.2f, { { 't', 4, 1.1f }, { 't', 6, 1.1f }, { 'd', 0, 1.2f }, { 'l', 3, 1.1f } } },
+        { "Rubber", 12000, 10, false, true, 0.7f, { { 't', 0, 0.85f }, { 't', 7, 0.85f }, { 't', 8, 0.85f }, { 't', 9, 0.85f }, { 'd', 0, 1.3f } } },
+        { "Toy", 8000, 6, false, false, 1.0f, toy },
+        { "Studio Lo", 32000, 12, false, true, 1.1f, { { 'd', 10, 1.2f }, { 'd', 11, 1.2f } } },
+    };
+    const auto& kits = Drumkit::factoryKits();
+    ASSERT_EQ (kits.size(), std::size (rows));
+    for (size_t k = 0; k < kits.size(); ++k)
+    {
+        const auto& kit = kits[k];
+        const auto& row = rows[k];
+        EXPECT_EQ (kit.name, row.name);
+        EXPECT_EQ (kit.romRate, row.rate) << row.name;
+        EXPECT_EQ (kit.romBits, row.bits) << row.name;
+        EXPECT_EQ (kit.companding, row.companding) << row.name;
+        EXPECT_EQ (kit.playbackFilter, row.filter) << row.name;
+        EXPECT_EQ (kit.noise, row.noise) << row.name;
+        std::array<float, 16> tune, decay, level;
+        tune.fill (1.0f);
+        decay.fill (1.0f);
+        level.fill (1.0f);
+        for (const auto& c : row.changes)
+            (c.field == 't' ? tune : c.field == 'd' ? decay : level)[(size_t) c.slot] = c.value;
+        EXPECT_EQ (kit.tune, tune) << row.name;
+        EXPECT_EQ (kit.decay, decay) << row.name;
+        EXPECT_EQ (kit.level, level) << row.name;
+    }
+    EXPECT_EQ (Studio::guKits, (std::array<int, 4> { 3, 1, 2, 5 }));
+    EXPECT_EQ (Studio::slots, (std::array<int, 5> { 0, 1, 4, 6, 10 }));
+}
+
+// A slot of a ROM is its source passed twice through a cookbook low-pass at 0.45 x the ROM rate,
+// scaled to the slot's peak, read at the ROM rate with linear interpolation, put on the kit's grid and
+// faded out over 4 ms plus one sample. Built here from those words, it matches the ROM to within one
+// step of the grid; the bright hat and cymbal show the anti-alias corner.
+TEST (DrumKits, SlotsFollowTheKitPipeline)
+{
+    for (size_t k : { 1u, 2u, 3u, 5u })
+        for (int s : { 4, 10, 13 })
+        {
+            const auto& kit = Drumkit::factoryKits()[k];
+            auto x = Drumkit::renderSlot (s, kit.tune[(size_t) s], kit.decay[(size_t) s], kit.noise, 0x9E3779B9u + (unsigned) s * 7919u);
+            Testing::Section first (Testing::Section::Kind::lowPass, 0.45f * kit.romRate), second = first;
+            for (auto& v : x)
+                v = second (first (v));
+            const float gain = Drumkit::kSlotGain[(size_t) s] * kit.level[(size_t) s] / peakOf (x);
+            for (auto& v : x)
+                v *= gain;
+
+            const double step = 48000.0 / kit.romRate;
+            const auto count = (size_t) ((double) x.size() / step);
+            std::vector<float> y (count);
+            for (size_t j = 0; j < count; ++j)
+            {
+                const double p = (double) j * step;
+                const auto i = (size_t) p;
+                const float v = i + 1 < x.size() ? x[i] + (x[i + 1] - x[i]) * (float) (p - (double) i) : x[i];
+                y[j] = Drumkit::quantise (v, kit.romBits, kit.companding);
+            }
+            const int fade = std::min ((int) (0.004 * kit.romRate) + 1, (int) count);
+            for (int j = 0; j < fade; ++j)
+                y[count - 1 - (size_t) j] *= (float) j / (float) fade;
+
+            const auto& rom = Testing::factoryRoms()[k].slots[(size_t) s];
+            ASSERT_EQ (rom.size(), y.size()) << kit.name << " slot " << s;
+            // Distance in steps of the kit's grid (along the mu-law curve for a companded kit).
+            const float steps = (float) ((1 << (kit.romBits - 1)) - 1);
+            auto level = [&] (float v) { return kit.companding ? std::copysign (std::log1p (255.0f * std::abs (v)) / std::log (256.0f), v) * steps : v * steps; };
+            float worst = 0.0f;
+            for (size_t j = 0; j < y.size(); ++j)
+                worst = std::max (worst, std::abs (level (rom[j]) - level (y[j])));
+            EXPECT_LE (worst, 1.01f) << kit.name << " slot " << s;
+        }
+}

@@ -184,3 +184,48 @@ TEST (DrumPlayer, MixFilterCutsTheTopOfTheRom)
     EXPECT_LT (peak, 0.8f); // the 4 kHz square the ROM holds loses its edges
     EXPECT_GT (peak, 0.3f);
 }
+
+// The transposition is limited to two octaves either way; below 0.0001 semitones the ROM plays at
+// its own rate.
+TEST (DrumPlayer, TranspositionIsLimitedToTwoOctaves)
+{
+    const auto rom = flatRom();
+    Drumkit::DrumPlayer player;
+    player.prepare (rate);
+    player.setKit (&rom, false);
+    struct Case { float semitones; double ratio; };
+    const Case cases[] = { { 24.0f, 4.0 }, { 30.0f, 4.0 }, { -24.0f, 0.25 }, { -100.0f, 0.25 },
+                           { 7.0f, std::pow (2.0, 7.0 / 12.0) }, { -0.5f, std::pow (2.0, -0.5 / 12.0) }, { 0.00005f, 1.0 } };
+    for (const auto& c : cases)
+    {
+        player.prepare (rate);
+        player.trigger (0, 1.0f, c.semitones);
+        const auto& v = player.voices[(size_t) ((player.nextVoice + 31) % 32)];
+        EXPECT_NEAR (v.increment, c.ratio, 1e-6) << c.semitones << " semitones";
+    }
+}
+
+// The search for a free voice starts after the voice chosen last and wraps, passing busy voices;
+// with none free the voice at the search start is taken over.
+TEST (DrumPlayer, VoiceSearchSkipsBusyVoicesFromTheLastChoice)
+{
+    const auto rom = flatRom();
+    Drumkit::DrumPlayer player;
+    player.prepare (rate);
+    player.setKit (&rom, false);
+    for (int k = 0; k < 32; ++k)
+        player.trigger (k % 12, 1.0f, 0.0f);
+    player.voices[2].active = false;
+    player.voices[28].active = false;
+    player.nextVoice = 25;
+
+    struct Step { int slot, voice, next; };
+    const Step steps[] = { { 13, 28, 29 }, { 14, 2, 3 }, { 15, 3, 4 } };
+    for (const auto& s : steps)
+    {
+        player.trigger (s.slot, 1.0f, 0.0f);
+        EXPECT_EQ (player.voices[(size_t) s.voice].slot, s.slot);
+        EXPECT_TRUE (player.voices[(size_t) s.voice].active);
+        EXPECT_EQ (player.nextVoice, s.next);
+    }
+}

@@ -93,7 +93,7 @@ TEST (RhythmBox, FactoryPatternsAsSavedWords)
 TEST (RhythmBox, KickOnsetsLandOnTheSameSampleAtAnyBlockSize)
 {
     struct Case { double rate; int block; };
-    const Case cases[] = { { 44100.0, 512 }, { 44100.0, 37 }, { 48000.0, 512 }, { 48000.0, 37 } };
+    const Case cases[] = { { 44100.0, 512 }, { 44100.0, 37 }, { 48000.0, 512 }, { 48000.0, 37 }, { 96000.0, 4096 }, { 96000.0, 37 } };
     const int kickSteps[] = { 0, 8, 10, 16, 24, 26 };
     const int snareSteps[] = { 4, 12, 20, 28, 30, 31 };
 
@@ -344,6 +344,65 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     Testing::render (*p, 512, 512);
     EXPECT_TRUE (Probe::running (p->rhythmBox));
+}
+
+// Tone and volume heard in the output. The tone is a one-pole low-pass at 1500 x 12^tone Hz, so
+// two renders at different tones are each other's input through the other's filter: filtering
+// the first with the second's pole gives the second filtered with the first's. Volume scales the
+// output and nothing else.
+TEST (RhythmBox, ToneAndVolumeShapeTheSound)
+{
+    const double sr = 48000.0;
+    auto take = [&] (float tone, float volume) {
+        auto s = playAt (120.0);
+        s.tone = tone;
+        s.volume = volume;
+        auto box = makeBox (sr);
+        box->pressStart (s);
+        return render (*box, s, 12000, 512).left;
+    };
+    auto pole = [&] (float tone) { return 1.0f - std::exp (-6.2831855f * std::min (0.45f * (float) sr, 1500.0f * std::pow (12.0f, tone)) / (float) sr); };
+    auto lowPass = [] (std::vector<float> x, float c) {
+        float state = 0.0f;
+        for (auto& v : x)
+            v = state += (v - state) * c;
+        return x;
+    };
+    const auto dark = take (0.0f, 1.0f);
+    float peak = 0.0f;
+    for (float tone : { 0.6f, 1.0f })
+    {
+        const auto other = take (tone, 1.0f);
+        const auto a = lowPass (dark, pole (tone)), b = lowPass (other, pole (0.0f));
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            peak = std::max (peak, std::abs (a[i]));
+            ASSERT_NEAR (a[i], b[i], 2.0e-5f) << "tone " << tone << ", sample " << i;
+        }
+    }
+    EXPECT_GT (peak, 0.05f);
+
+    const auto full = take (0.6f, 1.0f), part = take (0.6f, 0.3f);
+    for (size_t i = 0; i < full.size(); ++i)
+        ASSERT_NEAR (part[i], full[i] * 0.3f, 1.0e-6f) << i;
+}
+
+// Tempos beyond the parameter's range are held at 30 and 300 BPM; the hats of pattern 1 fall on
+// every second step, so their onsets are two sixteenth notes apart.
+TEST (RhythmBox, TempoIsLimitedTo30To300)
+{
+    struct Case { double tempo, heldAt; };
+    for (const auto& c : { Case { 20.0, 30.0 }, Case { 30.0, 30.0 }, Case { 300.0, 300.0 }, Case { 1000.0, 300.0 } })
+    {
+        const auto s = playAt (c.tempo);
+        const double step = 48000.0 * 60.0 / c.heldAt * 0.25;
+        auto box = makeBox (48000.0);
+        box->pressStart (s);
+        const auto hats = onsetsOf (render (*box, s, (int) (5 * step), 512), 4);
+        ASSERT_EQ (hats.size(), 3u) << c.tempo << " BPM";
+        EXPECT_EQ (hats[1], (int) std::floor (2 * step)) << c.tempo << " BPM";
+        EXPECT_EQ (hats[2], (int) std::floor (4 * step)) << c.tempo << " BPM";
+    }
 }
 
 TEST (RhythmBox, ProcessorSettingsFromParameters)

@@ -5,6 +5,8 @@
 #include "TestHelpers.h"
 
 #include <cmath>
+#include <complex>
+#include <numeric>
 #include <vector>
 
 namespace
@@ -89,6 +91,15 @@ std::vector<float> renderVoice (Q580::ClassicSynth& v, const Q580::ClassicSettin
     for (int pos = 0; pos < numSamples; pos += 32)
         v.render (out.data() + pos, std::min (32, numSamples - pos), s);
     return out;
+}
+
+// A fresh voice at the rate plays one note with the settings.
+std::vector<float> playNote (const Q580::ClassicSettings& s, int note, int numSamples, double rate = 48000.0)
+{
+    Q580::ClassicSynth v;
+    v.prepare (rate);
+    v.noteOn (note, s);
+    return renderVoice (v, s, numSamples);
 }
 } // namespace
 
@@ -310,6 +321,152 @@ TEST (SynthVoice, HighPitchesAndExtremeSettingsStayFinite)
     }
 }
 
+// Pitch moves of the voice heard in 10 ms windows: the glide's time constant (portaTime^2 x 0.01 s),
+// the five bend steps of 1/55 s from 0.603 octave below, and the oscillator's cap at 0.45 x rate.
+TEST (SynthVoice, GlideBendAndCapFollowTheirFormulas)
+{
+    const double sr = 48000.0;
+    auto heard = [&] (const std::vector<float>& out, double seconds) {
+        const int at = (int) (seconds * sr);
+        return frequencyOf (out, sr, at - 240, at + 240);
+    };
+
+    auto glide = sineSettings();
+    glide.porta = true;
+    glide.portaTime = 6.4f; // 0.4096 s
+    Q580::ClassicSynth v;
+    v.prepare (sr);
+    v.noteOn (57, glide);
+    renderVoice (v, glide, 4800);
+    v.noteOn (81, glide); // two octaves up: the rest of the way falls by e each time constant
+    const auto slide = renderVoice (v, glide, (int) (1.0 * sr));
+    for (double tau : { 0.5, 1.0, 2.0 })
+        EXPECT_NEAR (heard (slide, tau * 0.4096), 880.0 * std::pow (2.0, -2.0 * std::exp (-tau)), 880.0 * 0.01) << tau << " time constants";
+
+    auto bend = sineSettings();
+    bend.bend = 10.0f;
+    const auto climb = playNote (bend, 93, 9600); // 1760 Hz
+    const double steps[] = { -0.603, -0.486, -0.36, -0.243, -0.1245, 0.0 };
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR (heard (climb, (k + 0.5) / 55.0), 1760.0 * std::pow (2.0, steps[k]), 1760.0 * 0.01) << "step " << k;
+
+    auto high = sineSettings();
+    high.octaveShift = 2.0f;
+    high.pitchWheel = 1.0f;
+    high.lower = 10.0f;
+    EXPECT_NEAR (frequencyOf (playNote (high, 127, 4800), sr, 480, 4800), 0.45 * sr, 30.0);
+}
+
+// Magnitude of x[from..to) at a frequency (a single DFT bin under a Hann window).
+double magnitudeAt (const std::vector<float>& x, double rate, double hz, int from, int to)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const double a = 6.283185307179586 * hz * i / rate;
+        const double w = 0.5 - 0.5 * std::cos (6.283185307179586 * (i - from) / (to - from));
+        re += w * x[(size_t) i] * std::cos (a);
+        im += w * x[(size_t) i] * std::sin (a);
+    }
+    return std::hypot (re, im) / (to - from);
+}
+
+// The strongest frequency between lo and hi Hz, in steps of 0.25 Hz.
+double peakBetween (const std::vector<float>& x, double rate, double lo, double hi, int from, int to)
+{
+    double best = lo, level = -1.0;
+    for (double f = lo; f <= hi; f += 0.25)
+        if (const double m = magnitudeAt (x, rate, f, from, to); m > level)
+        {
+            level = m;
+            best = f;
+        }
+    return best;
+}
+
+// Modes IV and V add a second sawtooth 0.025 and 0.59 octave up, at a quarter and half the level;
+// the square is a pulse of the given width, high for that part of each cycle.
+TEST (SynthVoice, SecondSawtoothAndPulseWidth)
+{
+    const double sr = 48000.0;
+    struct Case { int mode, note; double offset, level; };
+    for (const auto& c : { Case { Q580::SawDetune, 81, 0.025, 0.25 }, Case { Q580::SawFifth, 45, 0.59, 0.5 } })
+    {
+        auto s = sineSettings();
+        s.mode = c.mode;
+        s.lower = 10.0f;
+        const auto out = playNote (s, c.note, 2 * (int) sr);
+        const double first = 440.0 * std::pow (2.0, (c.note - 69) / 12.0), second = first * std::pow (2.0, c.offset);
+        EXPECT_NEAR (peakBetween (out, sr, second - 4.0, second + 4.0, 0, (int) out.size()), second, 0.3) << "mode " << c.mode;
+        const double ratio = magnitudeAt (out, sr, second, 0, (int) out.size()) / magnitudeAt (out, sr, first, 0, (int) out.size());
+        // The saturation between the filter stages squeezes the weaker sawtooth to about 0.6 to 0.7 of
+        // its share of the fundamental.
+        EXPECT_GT (ratio, 0.45 * c.level) << "mode " << c.mode;
+        EXPECT_LT (ratio, 0.8 * c.level) << "mode " << c.mode;
+    }
+
+    for (const float offset : { 0.0f, -5.0f })
+    {
+        auto s = sineSettings();
+        s.mode = Q580::Square;
+        s.pulseOffset = offset;
+        s.lower = 10.0f;
+        const auto out = playNote (s, 45, 48000);
+        int high = 0;
+        const double mean = std::accumulate (out.begin() + 4800, out.end(), 0.0) / (double) (out.size() - 4800);
+        for (size_t i = 4800; i < out.size(); ++i)
+            high += out[i] > mean ? 1 : 0;
+        EXPECT_NEAR ((double) high / (double) (out.size() - 4800), offset / 20.0 + 0.5, 0.02) << "offset " << offset;
+    }
+}
+
+// The repeat envelope pulses the level at repeatRate / 10: one cycle is ten ticks of its clock.
+TEST (SynthVoice, RepeatPulsesOncePerTenTicks)
+{
+    const double sr = 48000.0;
+    auto s = sineSettings();
+    s.repeat = 10.0f;
+    s.repeatRate = 40.0f; // 4 pulses a second
+    s.decay = 2.0f;
+    const auto out = playNote (s, 69, 2 * (int) sr);
+
+    // The level in 5 ms windows, and the lag at which it best repeats itself.
+    std::vector<double> level;
+    for (int i = 0; i + 240 <= (int) out.size(); i += 240)
+        level.push_back (Testing::rms (out, i, i + 240));
+    const double mean = std::accumulate (level.begin(), level.end(), 0.0) / (double) level.size();
+    int bestLag = 0;
+    double best = -1.0;
+    for (int lag = 20; lag <= 100; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i + (size_t) lag < level.size(); ++i)
+            sum += (level[i] - mean) * (level[i + (size_t) lag] - mean);
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    EXPECT_EQ (bestLag, 50); // 250 ms
+}
+
+// Two settings that put the low-pass at the same corner (lower - upper / 2 the same) sound alike;
+// one octave lower takes a high tone down by the slope of the two stages.
+TEST (SynthVoice, LowPassCornerFollowsLowerMinusHalfUpper)
+{
+    const double sr = 48000.0;
+    auto levelWith = [&] (float lower, float upper) {
+        auto s = sineSettings();
+        s.lower = lower;
+        s.upper = upper;
+        return magnitudeAt (playNote (s, 93, 24000), sr, 1760.0, 12000, 24000); // 1760 Hz, far above the corners
+    };
+    const double base = levelWith (4.0f, 0.0f);
+    EXPECT_NEAR (levelWith (5.0f, 2.0f) / base, 1.0, 0.03);
+    EXPECT_NEAR (levelWith (3.0f, 0.0f) / base, 1.0 / 16.0, 0.25 / 16.0);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // MIDI handling of the synthesizer stage.
 
@@ -455,6 +612,26 @@ TEST (SynthLevel, BringsALoudToneToTheTargetAndPassesAQuietOne)
             sum += (x[i] - mean) * (x[i] - mean);
         EXPECT_NEAR (std::sqrt (sum / 24000.0), c.expectedRms, 0.01) << c.amplitude << " " << c.dc;
         EXPECT_NEAR (mean, c.dc * level.gain, 0.01);
+    }
+}
+
+// The loudness is measured without what lies below 120 Hz: a low tone is measured quieter than it
+// is and so kept louder, by the side chain's one-pole high-pass response at its frequency.
+TEST (SynthLevel, SideChainMeasuresAboveItsCorner)
+{
+    const double sr = 48000.0;
+    const double c = std::exp (-6.283185307179586 * 120.0 / sr);
+    for (const double hz : { 60.0, 120.0, 240.0, 2000.0 })
+    {
+        const std::complex<double> z = std::polar (1.0, 6.283185307179586 * hz / sr);
+        const double response = std::abs (c * (1.0 - 1.0 / z) / (1.0 - c / z));
+        Studio::SynthLevel level;
+        level.prepare (sr);
+        std::vector<float> x (72000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) std::sin (6.283185307179586 * hz * (double) i / sr);
+        level.process (x.data(), (int) x.size());
+        EXPECT_NEAR (Testing::rms (x, 48000, 72000), 0.13 / response, 0.05 * 0.13 / response) << hz << " Hz";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "TestHelpers.h"
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <vector>
 
@@ -106,6 +107,70 @@ TEST (TapeMix, TrimAndMetersOfAnArmedTrack)
     EXPECT_NEAR (rig.meter (0), trimmed * 1.5708f, 2e-3f);
     EXPECT_NEAR (rig.meter (1), 0.2f * 1.5708f, 2e-3f);
     EXPECT_NEAR (rig.left[511], 0.8f * trimmed + 0.8f * 0.2f, 1e-4f) << "the live synthesizer is faded out";
+}
+
+namespace
+{
+// Response at a frequency of the strips' shelf of slope 1 (low at 100 Hz, high at 8 kHz), from its
+// cookbook formulas.
+double shelfGain (bool high, double db, double hz, double rate = 48000.0)
+{
+    const double a = std::pow (10.0, db / 40.0), w = 6.283185307179586 * (high ? 8000.0 : 100.0) / rate;
+    const double cs = std::cos (w), k = std::sin (w) * std::sqrt (2.0) * std::sqrt (a), s = high ? -1.0 : 1.0;
+    const double b0 = a * ((a + 1) - s * (a - 1) * cs + k), b1 = s * 2 * a * ((a - 1) - s * (a + 1) * cs), b2 = a * ((a + 1) - s * (a - 1) * cs - k);
+    const double a0 = (a + 1) + s * (a - 1) * cs + k, a1 = -s * 2 * ((a - 1) + s * (a + 1) * cs), a2 = (a + 1) + s * (a - 1) * cs - k;
+    const auto z = std::polar (1.0, -6.283185307179586 * hz / rate);
+    return std::abs ((b0 + b1 * z + b2 * z * z) / (a0 + a1 * z + a2 * z * z));
+}
+} // namespace
+
+// The shelves heard on a playing track: tones whose cycles fit the 512-sample block (DC, 93.75 Hz,
+// 12 kHz and the alternating top) come out of the strip at the fader's 0.8 times the shelf's gain.
+TEST (TapeMix, ShelvesBoostAndCutAsDesigned)
+{
+    struct Case
+    {
+        bool high;
+        float db;
+        int period; // samples per cycle; 0 for DC
+    };
+    const Case cases[] = { { false, 12.0f, 0 }, { false, 12.0f, 512 }, { false, -7.5f, 512 }, { false, 12.0f, 4 },
+                           { true, 12.0f, 2 },  { true, -6.0f, 4 },    { true, 9.0f, 512 },   { true, -12.0f, 0 } };
+    MixRig rig;
+    for (const auto& c : cases)
+    {
+        rig.setTrack (0, TrackControl::High, c.high ? c.db : 0.0f);
+        rig.setTrack (0, TrackControl::Low, c.high ? 0.0f : c.db);
+        float* tape = rig.p->scratch.getWritePointer (ch::playback);
+        for (int i = 0; i < 512; ++i)
+            tape[i] = c.period == 0 ? 0.5f : c.period == 2 ? (i % 2 == 0 ? 0.5f : -0.5f)
+                                                           : 0.5f * (float) std::sin (6.283185307179586 * i / c.period + 0.3);
+        rig.run (0.3);
+        double sum = 0.0;
+        for (float v : rig.left)
+            sum += (double) v * v;
+        const double inRms = c.period == 0 || c.period == 2 ? 0.5 : 0.5 / std::sqrt (2.0);
+        const double hz = c.period == 0 ? 0.0 : 48000.0 / c.period;
+        const double expected = 0.8 * inRms * shelfGain (c.high, c.db, hz);
+        EXPECT_NEAR (std::sqrt (sum / 512.0), expected, 3e-3 * expected)
+            << (c.high ? "high" : "low") << " shelf " << c.db << " dB at " << hz << " Hz";
+    }
+}
+
+// Arming a track with the synthesizer fades the live synthesizer out with 10 ms; the armed strip
+// carries it meanwhile.
+TEST (TapeMix, LiveSourceFadesInTenMilliseconds)
+{
+    MixRig rig;
+    rig.fill (ch::chorusLeft, 0.5f);
+    rig.fill (ch::chorusRight, 0.1f);
+    rig.run (0.3);
+    rig.setTrack (1, TrackControl::Input, 1.0f);
+    rig.setTrack (1, TrackControl::Arm, 1.0f);
+    rig.run (512.0 / 48000.0);
+    const double cg = 1.0 - std::exp (-1.0 / (0.01 * 48000.0));
+    for (int i : { 0, 239, 479, 511 })
+        EXPECT_NEAR (rig.left[(size_t) i], 0.8 * 0.3 + 0.5 * 0.8 * std::pow (1.0 - cg, i + 1), 1e-4) << "sample " << i;
 }
 
 // The live monitor, and how arming tracks takes its sources over.

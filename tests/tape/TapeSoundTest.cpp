@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <map>
 #include <vector>
@@ -215,8 +216,24 @@ TEST (TapeSound, HissAndNoiseReduction)
     EXPECT_EQ (*std::max_element (silent.out[0].begin(), silent.out[0].end()), 0.0f);
 }
 
+namespace
+{
+// The level a 40 ms cell of tape drops to, from the hash of its number.
+float cellLevel (int64_t cell, float probability)
+{
+    std::uint64_t h = (std::uint64_t) cell * 2654435761ull + 17u;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return probability > (float) (h & 0xFFFF) / 65536.0f ? (float) ((h >> 16) & 0xFFFF) * 0.5f / 65536.0f + 0.25f : 1.0f;
+}
+} // namespace
+
 // Dropouts belong to the tape: the same 40 ms cells drop out by the same amount whatever the
-// speed and block size; at 1 about 5 % of the cells drop to 0.25..0.75 of the level.
+// speed and block size, each as its number's hash says; at 1 about 5 % of the cells drop to
+// 0.25..0.75 of the level.
 TEST (TapeSound, DropoutsAreRepeatable)
 {
     const auto cellLevels = [] (float pitch, int block) {
@@ -247,6 +264,7 @@ TEST (TapeSound, DropoutsAreRepeatable)
             continue;
         ++compared;
         EXPECT_NEAR (level, other->second, 1e-3f) << "cell " << cell;
+        EXPECT_NEAR (level, cellLevel (cell, 0.05f), 2e-3f) << "cell " << cell;
         if (level < 0.99f)
         {
             ++dropped;
@@ -286,6 +304,178 @@ TEST (TapeSound, WowAndFlutterStayWithinTheirDepth)
     EXPECT_GT (high - low, 0.005);
     EXPECT_LT (high, 1.0 + 0.008 * 1.4 + 0.003 * (0.7 + 0.5 * 3.0));
     EXPECT_GT (low, 1.0 - 0.008 * 1.4 - 0.003 * (0.7 + 0.5 * 3.0));
+}
+
+namespace
+{
+// Fills the start of track k with a sine of the given frequency at the tape's 24 kHz.
+void fillTone (Rig& r, int k, double hz, double seconds, double amplitude = 0.5)
+{
+    for (int m = 0; m < (int) (seconds * 24000.0); ++m)
+        r.deck.tracks[(size_t) k][(size_t) m] = (int16_t) std::lrint (amplitude * 32767.0 * std::sin (6.283185307179586 * hz * m / 24000.0));
+}
+
+// Plays the tape for the given time and returns what track 1 gave.
+std::vector<float> play (Rig& r, double seconds)
+{
+    std::vector<float> heard;
+    r.run ((int64_t) (seconds * Probe::hostRate (r.deck)), [&] (double, float y) { heard.push_back (y); });
+    return heard;
+}
+
+// Upward zero crossings, in samples, interpolated between the samples around them.
+std::vector<double> risingCrossings (const std::vector<float>& x)
+{
+    std::vector<double> times;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            times.push_back ((double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+    return times;
+}
+
+double rmsFrom (const std::vector<float>& x, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (x.size() - from));
+}
+} // namespace
+
+// A 1 kHz tone on tape, heard cycle by cycle: each cycle's length gives the tape speed, and the
+// speed's spectrum holds the wow at 0.55 and 0.83 Hz (0.6 and 0.4 of 0.8 %, times a depth that
+// wanders between 0.6 and 1.4) and the flutter at 7.3 Hz (0.7 of 0.3 %).
+TEST (TapeSound, WowAndFlutterHeardInThePitch)
+{
+    struct Wobble
+    {
+        double hz, lowest, highest;
+    };
+    struct Case
+    {
+        float wow, flutter;
+        std::vector<Wobble> wobbles;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.0f, { { 0.55, 0.6 * 0.008 * 0.6, 0.6 * 0.008 * 1.4 }, { 0.83, 0.4 * 0.008 * 0.6, 0.4 * 0.008 * 1.4 } } },
+        { 0.0f, 1.0f, { { 7.3, 0.7 * 0.003 * 0.93, 0.7 * 0.003 * 1.07 } } },
+    };
+    for (const auto& c : cases)
+    {
+        Rig r;
+        fillTone (r, 0, 1000.0, 32.0);
+        r.settings.wow = c.wow;
+        r.settings.flutter = c.flutter;
+        r.deck.handleCommand (Studio::TapeCommand::Play);
+        r.run (0.5);
+        const auto t = risingCrossings (play (r, 30.0));
+        for (const auto& w : c.wobbles)
+        {
+            std::complex<double> sum;
+            for (size_t k = 0; k + 1 < t.size(); ++k)
+            {
+                const double speed = 48000.0 / (t[k + 1] - t[k]) / 1000.0;
+                sum += (speed - 1.0) * std::polar (1.0, -6.283185307179586 * w.hz * t[k] / 48000.0);
+            }
+            const double depth = 2.0 * std::abs (sum) / (double) (t.size() - 1);
+            EXPECT_GT (depth, w.lowest) << w.hz << " Hz";
+            EXPECT_LT (depth, w.highest) << w.hz << " Hz";
+        }
+    }
+}
+
+// Until the slow wow oscillator first comes round (1.8 s) its random depth is still 1, so the speed
+// heard in a 1 kHz tone is exactly 1 + 0.008 (0.6 sin (2 pi 0.55 t) + 0.4 sin (2 pi 0.83 t)), t counted
+// from the deck's start.
+TEST (TapeSound, WowShapeBeforeItsFirstDepthChange)
+{
+    Rig r;
+    fillTone (r, 0, 1000.0, 3.0);
+    r.settings.wow = 1.0f;
+    r.deck.handleCommand (Studio::TapeCommand::Play);
+    const auto t = risingCrossings (play (r, 1.8));
+    double fit = 0.0, shapeEnergy = 0.0;
+    std::vector<std::pair<double, double>> points; // (shape, speed - 1)
+    for (size_t k = 0; k + 1 < t.size(); ++k)
+    {
+        const double seconds = 0.5 * (t[k] + t[k + 1]) / 48000.0;
+        if (seconds < 0.4) // the tape still comes up to speed, with 40 ms
+            continue;
+        const double shape = 0.6 * std::sin (6.283185307179586 * 0.55 * seconds) + 0.4 * std::sin (6.283185307179586 * 0.83 * seconds);
+        points.push_back ({ shape, 48000.0 / (t[k + 1] - t[k]) / 1000.0 - 1.0 });
+        fit += shape * points.back().second;
+        shapeEnergy += shape * shape;
+    }
+    const double depth = fit / shapeEnergy;
+    EXPECT_NEAR (depth, 0.008, 0.0002);
+    double residual = 0.0;
+    for (const auto& [shape, deviation] : points)
+        residual += std::pow (deviation - depth * shape, 2.0);
+    EXPECT_LT (std::sqrt (residual / shapeEnergy), 0.0004);
+}
+
+// Head wear low-passes the playback at 12 kHz x (1 - 0.6 wear) through two sections; the tape pitch
+// runs it 10 % fast or slow at its ends; crosstalk leaks 0.002 + 0.03 x crosstalk^1.5 of each
+// neighbour into a track.
+TEST (TapeSound, WearPitchAndCrosstalkAsSet)
+{
+    auto heardWith = [] (float wear, float pitch) {
+        Rig r;
+        fillTone (r, 0, 4000.0, 2.0);
+        r.settings.wear = wear;
+        r.settings.pitch = pitch;
+        r.deck.handleCommand (Studio::TapeCommand::Play);
+        r.run (0.2);
+        return play (r, 0.5);
+    };
+    const auto fresh = heardWith (0.0f, 0.0f);
+    for (const float wear : { 0.2f, 0.5f, 1.0f })
+    {
+        const float corner = (1.0f - 0.6f * wear) * 12000.0f;
+        const double expected = std::pow (Testing::Section (Testing::Section::Kind::lowPass, corner).gainAt (4000.0)
+                                           / Testing::Section (Testing::Section::Kind::lowPass, 12000.0f).gainAt (4000.0), 2.0);
+        EXPECT_NEAR (rmsFrom (heardWith (wear, 0.0f), 0) / rmsFrom (fresh, 0), expected, 0.01 * expected) << "wear " << wear;
+    }
+    for (const float pitch : { -1.0f, 1.0f })
+    {
+        const auto t = risingCrossings (heardWith (0.0f, pitch));
+        EXPECT_NEAR (48000.0 * (double) (t.size() - 1) / (t.back() - t.front()), 4000.0 * (1.0 + 0.1 * pitch), 4.0) << "pitch " << pitch;
+    }
+
+    for (const float crosstalk : { 0.5f, 1.0f })
+    {
+        Rig r;
+        r.fillTrack (1, 16384);
+        r.settings.crosstalk = crosstalk;
+        r.deck.handleCommand (Studio::TapeCommand::Play);
+        r.run (0.5);
+        const float leak = 0.002f + 0.03f * std::pow (crosstalk, 1.5f);
+        EXPECT_NEAR (r.out[0][511], leak * 16384.0f / 32767.0f, 2e-5f) << "crosstalk " << crosstalk;
+        EXPECT_NEAR (r.out[2][511], leak * 16384.0f / 32767.0f, 2e-5f) << "crosstalk " << crosstalk;
+    }
+}
+
+// The playback gate opens once the starting tape passes a tenth of its speed (which eases in with
+// 40 ms) and then follows with 5 ms.
+TEST (TapeSound, HeadContactOpensWithFiveMilliseconds)
+{
+    Rig r;
+    r.fillTrack (0, 16384);
+    Probe::position (r.deck) = 9600.0;
+    r.deck.handleCommand (Studio::TapeCommand::Play);
+    const auto heard = play (r, 0.05);
+
+    const double c40 = 1.0 - std::exp (-1.0 / (0.04 * 48000.0)), c5 = 1.0 - std::exp (-1.0 / (0.005 * 48000.0));
+    double speed = 0.0, contact = 0.0;
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        speed += c40 * (1.0 - speed);
+        contact += ((speed > 0.1 ? 1.0 : 0.0) - contact) * c5;
+        if (i >= 48)
+        {
+            ASSERT_NEAR (heard[i], contact * 16384.0 / 32767.0, 0.005) << i;
+        }
+    }
 }
 
 // Blank zeroes the tracks where they are: the memory the audio thread reads stays in place.

@@ -147,6 +147,23 @@ TEST (TapeTransport, CommandTable)
     }
 }
 
+// Stopping from winding speed eases with 300 ms until the tape is within twice its play speed, then
+// with 40 ms.
+TEST (TapeTransport, StopFromWindingSwitchesItsEasing)
+{
+    Deck d;
+    d.command ({ Studio::TapeCommand::FastForward });
+    d.run (2.0);
+    const double winding = Probe::speed (d.deck) / Probe::tapeStep (d.deck);
+    EXPECT_NEAR (winding, 30.0 * (1.0 - std::exp (-2.0 / 0.3)), 0.05);
+    d.command ({ Studio::TapeCommand::Stop });
+    const double switchAt = 0.3 * std::log (winding / 2.0);
+    d.run (0.5);
+    EXPECT_NEAR (Probe::speed (d.deck) / Probe::tapeStep (d.deck), winding * std::exp (-0.5 / 0.3), 0.05);
+    d.run (switchAt - 0.5 + 0.04);
+    EXPECT_NEAR (Probe::speed (d.deck) / Probe::tapeStep (d.deck), 2.0 * std::exp (-1.0), 0.05);
+}
+
 TEST (TapeTransport, PlayWhileRewindingNearTheStartStopsAtZero)
 {
     Deck d;
