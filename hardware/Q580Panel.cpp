@@ -86,7 +86,7 @@ constexpr float sliderInset = 14.0f;
 constexpr float detentRadius = 16.0f;
 constexpr float knobPixelsPerStep = 18.0f;
 
-const Studio::SynthParam& spec (int row) { return Studio::q580Params[(size_t) row]; }
+const Studio::SynthParam& synthParam (int row) { return Studio::q580Params[(size_t) row]; }
 
 // Vertical travel of a slider's cap centre: bottom (minimum) and top (maximum).
 float sliderBottom (int slot) { return (float) sliderTracks[(size_t) slot].getBottom() - sliderInset; }
@@ -157,7 +157,7 @@ const Q580PanelComponent::Control* Q580PanelComponent::controlOf (int row) const
 
 juce::RangedAudioParameter* Q580PanelComponent::parameter (int row) const
 {
-    return parameters.getParameter (spec (row).id);
+    return parameters.getParameter (synthParam (row).id);
 }
 
 float Q580PanelComponent::value (int row) const { return raw[(size_t) row]->load(); }
@@ -166,13 +166,13 @@ bool Q580PanelComponent::pulseOn() const { return squarePulse->load() > 0.5f; }
 
 float Q580PanelComponent::normalised (const Control& c) const
 {
-    const auto& s = spec (c.row);
+    const auto& s = synthParam (c.row);
     return juce::jlimit (0.0f, 1.0f, (value (c.row) - s.minValue) / (s.maxValue - s.minValue));
 }
 
 float Q580PanelComponent::travelValue (const Control& c, float n) const
 {
-    const auto& s = spec (c.row);
+    const auto& s = synthParam (c.row);
     return s.minValue + (s.maxValue - s.minValue) * juce::jlimit (0.0f, 1.0f, n);
 }
 
@@ -204,7 +204,7 @@ float Q580PanelComponent::detentValue (int slot, int step) const
 {
     // Scale's last detent is the top of its range, 9.6, not 10.
     if (slot == scaleSlot)
-        return juce::jmin (2.0f * (float) step + 2.0f, spec (scaleRow).maxValue);
+        return juce::jmin (2.0f * (float) step + 2.0f, synthParam (scaleRow).maxValue);
     return 2.5f * (float) step;
 }
 
@@ -218,7 +218,7 @@ int Q580PanelComponent::detentUnder (int slot, juce::Point<float> p) const
 
 float Q580PanelComponent::tabTarget (int tab) const
 {
-    const auto& s = spec (firstTabRow + tab);
+    const auto& s = synthParam (firstTabRow + tab);
     const float v = value (firstTabRow + tab);
     return std::abs (v - s.minValue) > std::abs (v - s.maxValue) ? 1.0f : -1.0f;
 }
@@ -228,7 +228,7 @@ void Q580PanelComponent::set (int row, float newValue)
 {
     if (auto* p = parameter (row))
     {
-        const float v = juce::jlimit (spec (row).minValue, spec (row).maxValue, newValue);
+        const float v = juce::jlimit (synthParam (row).minValue, synthParam (row).maxValue, newValue);
 
         // With the lugs on, a traveler pushes the other one ahead of it: upper never stands right of lower.
         const bool pushes = lugsOn()
@@ -342,7 +342,7 @@ void Q580PanelComponent::mouseDown (const juce::MouseEvent& e)
             break;
         case Kind::Tab:
         {
-            const auto& s = spec (row);
+            const auto& s = synthParam (row);
             const float v = value (row);
             set (row, std::abs (v - s.maxValue) < std::abs (v - s.minValue) ? s.minValue : s.maxValue);
             break;
@@ -392,7 +392,7 @@ void Q580PanelComponent::mouseDoubleClick (const juce::MouseEvent& e)
     if (c == nullptr || (c->kind != Kind::Traveler && c->kind != Kind::Slider))
         return;
     if (auto* p = parameter (row))
-        inGesture (p, [&] { set (row, spec (row).defaultValue); });
+        inGesture (p, [&] { set (row, synthParam (row).defaultValue); });
 }
 
 void Q580PanelComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -418,7 +418,7 @@ void Q580PanelComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::
     }
     else
     {
-        const auto& s = spec (row);
+        const auto& s = synthParam (row);
         target = value (row) + (s.maxValue - s.minValue) * d * 0.25f;
     }
     inGesture (parameter (row), [&] { set (row, target); });
