@@ -6,8 +6,6 @@ namespace
 {
 constexpr int timerMs = 33;
 constexpr juce::uint32 touchShownMs = 1999;
-constexpr int modeRow = 5;
-constexpr int squarePulseRaw = 18;
 constexpr float keyboardWidth = 1400.0f;
 constexpr int lowestKey = 36;
 constexpr int highestKey = 96;
@@ -207,7 +205,8 @@ void StudioEditor::updateDisplay()
         if (now - touchedAtMs <= touchShownMs)
         {
             auto value = Studio::q580Text (touchedParam, v);
-            if (touchedParam == modeRow && value == "III Square" && proc.q580Raw[squarePulseRaw]->load() >= 0.5f)
+            if (touchedParam == Studio::Q580Row::mode && value == "III Square"
+                && proc.q580Raw[Studio::Q580Row::squarePulse]->load() >= 0.5f)
                 value = "III Pulse";
             text = juce::String (Studio::q580Params[(size_t) touchedParam].name) + "  " + value;
         }

@@ -73,11 +73,11 @@ const Q580PanelComponent::Control controlList[] = {
     { 16, Kind::Slider, 4 },  { 17, Kind::Slider, 5 },
 };
 
-constexpr int upperRow = 0;
-constexpr int lowerRow = 1;
-constexpr int scaleRow = 4;
-constexpr int modeRow = 5;
-constexpr int firstTabRow = 6;
+constexpr int upperRow = Studio::Q580Row::upper;
+constexpr int lowerRow = Studio::Q580Row::lower;
+constexpr int scaleRow = Studio::Q580Row::scale;
+constexpr int modeRow = Studio::Q580Row::mode;
+constexpr int firstTabRow = Studio::Q580Row::expand;
 constexpr int scaleSlot = 0;
 constexpr int modeSlot = 1;
 constexpr int squareDetent = 2;     // Mode's "III Square": a second click there toggles the pulse
