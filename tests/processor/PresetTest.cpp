@@ -115,26 +115,26 @@ TEST_P (PresetParser, FollowsItsRules)
     EXPECT_FLOAT_EQ (p.trim, c.trim) << c.what;
 }
 
-static const float e = 6.5f; // expand's default
+static const float expandDefault = 6.5f;
 // clang-format off
 INSTANTIATE_TEST_SUITE_P (Cases, PresetParser, ::testing::Values (
     ParseCase { "empty text", "", 0, "", 0, 0, 0, 0 },
     ParseCase { "only comments and blanks", "# a,1,2\r\n\r\n   \t \n#\n", 0, "", 0, 0, 0, 0 },
-    ParseCase { "comment after spaces is a preset", "  # x ,1,2\r\n", 1, "# x", 1, 2, e, 1 },
-    ParseCase { "name and two numbers", "Two,1,2\r\n", 1, "Two", 1, 2, e, 1 },
-    ParseCase { "only a name", "  Lonely  ", 1, "Lonely", 0, 5.2f, e, 1 },
+    ParseCase { "comment after spaces is a preset", "  # x ,1,2\r\n", 1, "# x", 1, 2, expandDefault, 1 },
+    ParseCase { "name and two numbers", "Two,1,2\r\n", 1, "Two", 1, 2, expandDefault, 1 },
+    ParseCase { "only a name", "  Lonely  ", 1, "Lonely", 0, 5.2f, expandDefault, 1 },
     ParseCase { "expand above its range", "Hi,0,0,0,0,5,0,12\n", 1, "Hi", 0, 0, 6.5f, 1 },
     ParseCase { "expand below its range", "Lo,0,0,0,0,5,0,-5\n", 1, "Lo", 0, 0, 1, 1 },
-    ParseCase { "not a number reads 0", "Junk,abc,nan,x\n", 1, "Junk", 0, 0, e, 1 },
+    ParseCase { "not a number reads 0", "Junk,abc,nan,x\n", 1, "Junk", 0, 0, expandDefault, 1 },
     ParseCase { "empty fields read 0", "Gaps,,,,,,,\n", 1, "Gaps", 0, 0, 1, 1 },
-    ParseCase { "spaces around numbers", "Sp, 2.5 , 3 \n", 1, "Sp", 2.5f, 3, e, 1 },
-    ParseCase { "infinite value is clamped", "Inf,inf,-inf\n", 1, "Inf", 10, 0, e, 1 },
+    ParseCase { "spaces around numbers", "Sp, 2.5 , 3 \n", 1, "Sp", 2.5f, 3, expandDefault, 1 },
+    ParseCase { "infinite value is clamped", "Inf,inf,-inf\n", 1, "Inf", 10, 0, expandDefault, 1 },
     ParseCase { "full line with trim", "Full,1,2,0,0,5,0,3,0,0,0,0,0,0,0,2,0.008,0.1,1,2.5\r\n", 1, "Full", 1, 2, 3, 2.5f },
     ParseCase { "trim is not limited", "Big,1,2,0,0,5,0,3,0,0,0,0,0,0,0,2,0.008,0.1,1,-40\n", 1, "Big", 1, 2, 3, -40 },
     ParseCase { "infinite trim is refused", "Inf,1,2,0,0,5,0,3,0,0,0,0,0,0,0,2,0.008,0.1,1,inf\n", 1, "Inf", 1, 2, 3, 1 },
     ParseCase { "extra fields are ignored", "More,1,2,0,0,5,0,3,0,0,0,0,0,0,0,2,0.008,0.1,1,0.5,9,9,\n", 1, "More", 1, 2, 3, 0.5f },
-    ParseCase { "empty name", ",4,4\n", 1, "", 4, 4, e, 1 },
-    ParseCase { "lone CR breaks lines too", "# c\rA,1,1\rB,2,2", 2, "A", 1, 1, e, 1 }));
+    ParseCase { "empty name", ",4,4\n", 1, "", 4, 4, expandDefault, 1 },
+    ParseCase { "lone CR breaks lines too", "# c\rA,1,1\rB,2,2", 2, "A", 1, 1, expandDefault, 1 }));
 // clang-format on
 
 TEST (PresetParser, MissingFieldsTakeRowDefaults)
