@@ -44,7 +44,7 @@ struct Riff
         f.writeShort ((short) tag);
         f.writeShort ((short) channels);
         f.writeInt (24000);
-        f.writeInt (24000 * channels * bits / 8);
+        f.writeInt ((int) (uint32_t) (24000LL * channels * bits / 8)); // the byte rate, which the reader ignores
         f.writeShort ((short) (channels * bits / 8));
         f.writeShort ((short) bits);
         return rawChunk ("fmt ", f.getData(), f.getDataSize());
@@ -57,7 +57,7 @@ struct Riff
         f.writeShort ((short) 0xfffe);
         f.writeShort ((short) channels);
         f.writeInt (24000);
-        f.writeInt (24000 * channels * bits / 8);
+        f.writeInt ((int) (uint32_t) (24000LL * channels * bits / 8)); // the byte rate, which the reader ignores
         f.writeShort ((short) (channels * bits / 8));
         f.writeShort ((short) bits);
         f.writeShort (22);
