@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,11 @@ public:
     {
         if (startsWith ("<?xml") && (isSpace (at (5)) || at (5) == '?'))
         {
+            // The parser ends the declaration at its first "?>", even inside a quoted value.
+            const char mark[] = "?>";
+            const auto* firstClose = std::search (p, end, mark, mark + 2);
             p += 5;
-            if (attributes ("?>") != Ending::closed)
+            if (attributes ("?>") != Ending::closed || p != firstClose + 2)
                 return false;
         }
         skipSpace();

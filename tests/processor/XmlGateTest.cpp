@@ -60,6 +60,7 @@ TEST (XmlGate, RefusesEverythingElse)
         { "an instruction after the declaration", "<?xml version=\"1.0\"?><?b?>c<a/>" },
         { "an instruction after the root", "<a/><?b?>" },
         { "a declaration later on", " <?xml version=\"1.0\"?><a/>" },
+        { "a declaration with \"?>\" in a value", "<?xml version=\"1.0?>\"?><a/>" },
         { "an unquoted value before an instruction", "<a b=/><?c?>d</a>" },
         { "CDATA", "<a><![CDATA[x]]></a>" },
         { "a comment", "<a><!-- x --></a>" },
