@@ -7,6 +7,7 @@
 //   q580_app_probe maketape FILE.wav TITLE [S]   writes a four-track tape file titled TITLE, 1 s or S s long
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
+//   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
 #include "processor/StudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -209,6 +210,54 @@ int state (const juce::StringArray& args)
     return 0;
 }
 
+// A settings file as the stand-alone wrapper writes it, around the given values.
+juce::String settingsAround (const juce::String& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+}
+
+juce::String stateValue (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return "  <VALUE name=\"filterState\" val=\"" + block.toBase64Encoding() + "\"/>\n";
+}
+
+int badSettings (const juce::StringArray& args)
+{
+    const auto& kind = args[1];
+    juce::String text;
+    if (kind == "entity-state") // a state the parser expands until its stack overflows
+        text = settingsAround (stateValue ("<?xml version=\"1.0\"?><!DOCTYPE Q580Studio [<!ENTITY e \"&e;&e;\">]>"
+                                           "<Q580Studio sheetTitle=\"&e;\"/>"));
+    else if (kind == "hanging-state") // a state the parser loops on
+        text = settingsAround (stateValue ("<a b=/><?c?>d</a>"));
+    else if (kind == "entity-key")
+        text = "<!DOCTYPE PROPERTIES [<!ENTITY k \"&k;&k;\">]><PROPERTIES><VALUE name=\"&k;\" val=\"1\"/></PROPERTIES>";
+    else if (kind == "nested")
+        text = settingsAround ("<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000));
+    else if (kind == "instruction")
+        text = settingsAround ("<?a?>b");
+    else if (kind == "cut") // a good file cut at 99 %
+    {
+        StudioProcessor studio;
+        studio.setSheetTitle ("Cut short");
+        juce::MemoryBlock state;
+        studio.getStateInformation (state);
+        const auto xml = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
+        text = settingsAround ("  <VALUE name=\"windowX\" val=\"40\"/>\n" + stateValue (xml));
+        text = text.substring (0, text.length() * 99 / 100);
+    }
+    else
+        return 2;
+    return juce::File (args[2]).replaceWithText (text, false, false, "\n") ? 0 : 1;
+}
+
 int shot (const juce::StringArray& args)
 {
     Display* display = XOpenDisplay (nullptr);
@@ -258,6 +307,8 @@ int main (int argc, char** argv)
         return makeTape (args);
     if (command == "state" && args.size() == 2)
         return state (args);
+    if (command == "badsettings" && args.size() == 3)
+        return badSettings (args);
     if (command == "shot" && (args.size() == 2 || args.size() == 6))
         return shot (args);
     std::cerr << "usage: see the comment at the top of AppProbe.cpp\n";

@@ -66,6 +66,19 @@ inline void setParam (StudioProcessor& p, const juce::String& id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+// Wraps XML text the way the framework stores a processor state.
+inline juce::MemoryBlock wrapState (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
 inline std::unique_ptr<StudioProcessor> makePrepared (double rate = 48000.0, int block = 512)
 {
     auto p = std::make_unique<StudioProcessor>();

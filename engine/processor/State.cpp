@@ -1,4 +1,5 @@
 #include "processor/StudioProcessor.h"
+#include "processor/XmlGate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,101 +42,32 @@ juce::String titleText (const juce::String& text)
     return t.isEmpty() ? StudioProcessor::defaultSheetTitle : t;
 }
 
-// Texts the framework's XML parser cannot get through, refused before it sees them:
-// - it goes one call deeper per nesting level, so a hostile state nested many thousands deep would
-//   run it out of stack; a saved state nests two deep, so past maxNesting levels the text is refused;
-// - inside an element, a processing instruction ("<?...?>") followed by text makes it loop forever;
-//   a saved state has none past its leading declaration.
-// Comments, CDATA, declarations and quoted attribute values are stepped over so that what they hold is
-// not taken for tags.
-constexpr int maxNesting = 64;
-
-bool trapsTheParser (const void* data, int sizeInBytes)
+// The XML text of a saved state as the framework's reader takes it: after the magic and the declared
+// length, at most that many bytes, up to the first zero byte. Null when the bytes are no state.
+std::unique_ptr<juce::XmlElement> parseState (const void* data, size_t sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
-        return false;
+        return {};
     const auto* bytes = static_cast<const char*> (data);
-    const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (declared <= 0)
-        return false;
+    const auto declared = (int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (juce::ByteOrder::littleEndianInt (bytes) != juce::ByteOrder::littleEndianInt ("VC2!") || declared <= 0)
+        return {};
     const auto* text = bytes + 8;
-    const auto* limit = text + std::min (declared, sizeInBytes - 8);
-    const auto* end = std::find (text, limit, '\0');
+    const auto* end = std::find (text, text + std::min<size_t> ((size_t) declared, sizeInBytes - 8), '\0');
 
-    auto startsWith = [&] (const char* p, const char* prefix) {
-        const auto n = std::strlen (prefix);
-        return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
-    };
-    auto skipPast = [&] (const char* p, const char* terminator) {
-        const auto n = std::strlen (terminator);
-        const auto* found = std::search (p, end, terminator, terminator + n);
-        return found == end ? end : found + n;
-    };
-
-    int depth = 0;
-    for (const char* p = text; p < end;)
-    {
-        if (*p != '<')
-            ++p;
-        else if (startsWith (p, "<!--"))
-            p = skipPast (p + 4, "-->");
-        else if (startsWith (p, "<![CDATA["))
-            p = skipPast (p + 9, "]]>");
-        else if (startsWith (p, "<?"))
-        {
-            if (depth > 0)
-                return true;
-            p = skipPast (p + 2, "?>");
-        }
-        else if (startsWith (p, "<!"))
-            p = skipPast (p + 2, ">");
-        else if (startsWith (p, "</"))
-        {
-            depth = std::max (0, depth - 1);
-            p = skipPast (p + 2, ">");
-        }
-        else
-        {
-            char quote = 0;
-            bool selfClosing = false;
-            for (++p; p < end; ++p)
-            {
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                }
-                else if (*p == '"' || *p == '\'')
-                    quote = *p;
-                else if (*p == '>')
-                {
-                    selfClosing = p[-1] == '/';
-                    ++p;
-                    break;
-                }
-            }
-            if (! selfClosing && ++depth > maxNesting)
-                return true;
-        }
-    }
-    return false;
+    // The framework's parser is given only the shape this program writes (XmlGate.h).
+    if (! Studio::passesXmlGate (text, (size_t) (end - text), Studio::stateXmlLimits))
+        return {};
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) (end - text)));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StudioProcessor::stateType))
+        return {};
+    return xml;
 }
 
-// The framework's string code trusts its UTF-8: a lead byte whose continuation bytes are missing
-// makes it read past the end of the text. A state whose text (as the framework's reader takes it)
-// is not valid UTF-8 is refused before it is parsed.
-bool hasInvalidText (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 8)
-        return false;
-    const auto* bytes = static_cast<const char*> (data);
-    const auto declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    return declared > 0 && ! juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (declared, sizeInBytes - 8));
-}
-
-// A parameter value that is not a finite number in the parameter's own float takes the default, so
-// a damaged state cannot fill the engine with NaN.
-void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+// A parameter value that is not a finite number in the parameter's own float takes the default, and
+// one outside the parameter's range is brought to its nearer end, so a damaged state cannot fill the
+// engine with NaN and the next save writes what the parameter really holds.
+void fitValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : tree)
     {
@@ -143,8 +75,11 @@ void replaceNonFiniteValues (juce::ValueTree& tree, juce::AudioProcessorValueTre
         if (param == nullptr || ! child.hasProperty ("value"))
             continue;
         const auto value = (float) (double) child.getProperty ("value");
-        if (! std::isfinite (value))
-            child.setProperty ("value", param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        const auto& range = param->getNormalisableRange();
+        const auto fitted = std::isfinite (value) ? juce::jlimit (range.start, range.end, value)
+                                                  : param->convertFrom0to1 (param->getDefaultValue());
+        if (fitted != value)
+            child.setProperty ("value", fitted, nullptr);
     }
 }
 } // namespace
@@ -168,12 +103,15 @@ void StudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+bool StudioProcessor::isRestorableState (const void* data, size_t sizeInBytes)
+{
+    return parseState (data, sizeInBytes) != nullptr;
+}
+
 void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (hasInvalidText (data, sizeInBytes) || trapsTheParser (data, sizeInBytes))
-        return;
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    const auto xml = parseState (data, (size_t) std::max (0, sizeInBytes));
+    if (xml == nullptr)
         return;
 
     // The root keeps the state type's own spelling whatever case the document used.
@@ -192,7 +130,7 @@ void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto trim = (float) (double) tree.getProperty (trimKey, 1.0);
     presetTrim.store (std::isfinite (trim) ? trim : 1.0f);
 
-    replaceNonFiniteValues (tree, parameters);
+    fitValues (tree, parameters);
 
     // Texts from an older or hand-edited state obey the same rules as the setters.
     if (tree.hasProperty (sheetTitleKey))

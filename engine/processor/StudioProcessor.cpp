@@ -22,7 +22,7 @@ void bindRaw (juce::AudioProcessorValueTreeState& tree, const std::array<const c
 
 StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "Q580Studio", Studio::createLayout())
+      parameters (*this, nullptr, stateType, Studio::createLayout())
 {
     for (size_t i = 0; i < Studio::q580Params.size(); ++i)
         q580Raw[i] = raw (parameters, Studio::q580Params[i].id);

@@ -82,6 +82,11 @@ public:
     // Saved state (State.cpp).
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The parameter tree's state type: the saved state's root tag.
+    static inline const juce::String stateType { "Q580Studio" };
+    // Whether bytes from outside hold a state setStateInformation takes: the checks it makes first,
+    // for the stand-alone app to look at its settings before anything is restored.
+    static bool isRestorableState (const void* data, size_t sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // ---- Message thread: parameters and notes --------------------------------------------------

@@ -1,19 +1,15 @@
 #include "processor/StudioProcessor.h"
+#include "tape/WavReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
 using Studio::TapeDeck;
 constexpr int transferFrames = 16384;
-
-// The framework's WAV reader copies frames through a buffer of this many bytes; a larger frame never
-// fits, and its read would go round forever.
-constexpr int maxReaderFrameBytes = 480 * 3 * 4;
 
 const juce::String sheetHeader { "Q580 Studio track sheet" };
 
@@ -33,70 +29,6 @@ public:
 private:
     juce::OutputStream& target;
 };
-
-int chunkName (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); }
-
-// Walks the file's chunks as the framework's WAV reader does and works out, for every "fmt " chunk,
-// the frame size the reader would use. Refuses a frame too large for the reader's copy buffer, and the
-// one header whose byte rate the reader cannot divide by its sample rate (the lowest int by -1 traps).
-// Anything that is no WAV at all is left to the reader to refuse.
-bool readerCanTake (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return false;
-    const auto first = in.readInt();
-    const bool rf64 = first == chunkName ("RF64");
-    if (! rf64 && first != chunkName ("RIFF"))
-        return true;
-    in.skipNextBytes (4);
-    if (in.readInt() != chunkName ("WAVE"))
-        return true;
-
-    juce::int64 rf64DataLength = 0;
-    if (rf64 && in.readInt() == chunkName ("ds64"))
-    {
-        const auto length = (juce::uint32) in.readInt();
-        if (length < 28)
-            return true;
-        const auto next = in.getPosition() + length + (length & 1);
-        in.readInt64();
-        rf64DataLength = in.readInt64();
-        in.setPosition (next);
-    }
-
-    while (! in.isExhausted())
-    {
-        const auto type = in.readInt();
-        const auto length = (juce::uint32) in.readInt();
-        auto next = in.getPosition() + length + (length & 1);
-        if (type == chunkName ("fmt "))
-        {
-            in.skipNextBytes (2);
-            const auto channels = (juce::uint32) in.readShort(); // sign-extended, as the reader reads it
-            const auto rate = in.readInt();
-            const auto bytesPerSecond = in.readInt();
-            in.skipNextBytes (2);
-            const auto bits = (juce::uint32) in.readShort();
-            int frameBytes = (int) (channels * bits / 8);
-            if (bits > 64 && rate != 0)
-            {
-                if (rate == -1 && bytesPerSecond == std::numeric_limits<int>::min())
-                    return false;
-                frameBytes = bytesPerSecond / rate;
-            }
-            if (frameBytes > maxReaderFrameBytes)
-                return false;
-        }
-        else if (type == chunkName ("data") && rf64 && rf64DataLength > 0)
-        {
-            next = in.getPosition() + rf64DataLength + (rf64DataLength & 1);
-        }
-        if (! in.setPosition (next))
-            break;
-    }
-    return true;
-}
 } // namespace
 
 bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata)
@@ -159,40 +91,42 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
 
 bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& metadata)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (stream->failedToOpen() || ! readerCanTake (file))
+    // The project's own reader: the framework's WAV reader trusts chunk sizes and counts in the file.
+    juce::FileInputStream stream (file);
+    if (stream.failedToOpen())
+        return false;
+    WavReader reader (stream);
+    if (! reader.isValid())
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-    if (reader == nullptr || reader->numChannels == 0)
-        return false;
-
-    metadata = reader->metadataValues;
+    metadata = reader.metadata();
 
     const juce::SpinLock::ScopedLockType hold (lock);
     insertBlankTape();
 
-    const auto n = std::clamp<juce::int64> (reader->lengthInSamples, 0, trackLength);
-    const int k = (int) std::min<unsigned int> (reader->numChannels, numTracks);
+    const auto n = std::min<juce::int64> (reader.lengthInFrames(), trackLength);
+    const int k = std::min (reader.numChannels(), numTracks);
     juce::AudioBuffer<float> block (k, transferFrames);
-    for (juce::int64 start = 0; start < n; start += transferFrames)
+    juce::int64 loaded = 0;
+    while (loaded < n)
     {
-        const int m = (int) std::min<juce::int64> (transferFrames, n - start);
-        block.clear();
-        reader->read (&block, 0, m, start, true, true);
+        const int m = reader.read (block.getArrayOfWritePointers(), k, (int) std::min<juce::int64> (transferFrames, n - loaded));
         for (int c = 0; c < k; ++c)
         {
             int16_t* track = tracks[(size_t) c].get();
             if (track == nullptr)
                 continue;
             const auto* source = block.getReadPointer (c);
-            auto* dest = track + start;
+            auto* dest = track + loaded;
             for (int j = 0; j < m; ++j)
                 dest[j] = toTapeSample (source[j]);
         }
+        loaded += m;
+        if (m == 0)
+            break; // the file ended or failed early: the tape holds what was really there
     }
 
-    recordedLength.exchange (n);
+    recordedLength.exchange (loaded);
     return true;
 }
 

@@ -22,18 +22,7 @@ std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
     return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) n));
 }
 
-// Wraps XML text the way the framework stores a state.
-juce::MemoryBlock wrap (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
+juce::MemoryBlock wrap (const juce::String& xmlText) { return Testing::wrapState (xmlText); }
 
 std::vector<uint32_t> patternWords (StudioProcessor& p)
 {
@@ -179,6 +168,12 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
     static_cast<uint8_t*> (badUtf8.getData())[badUtf8.getSize() - 2] = 0xf0;
     // The framework's parser loops forever on an instruction followed by text inside an element.
     const auto instruction = wrap ("<Q580Studio program=\"3\"><?b?>c</Q580Studio>");
+    // A recursive entity in a DOCTYPE: the parser expands it until its stack overflows.
+    const auto entity = wrap ("<?xml version=\"1.0\"?><!DOCTYPE Q580Studio [<!ENTITY e \"&e;&e;\">]>"
+                              "<Q580Studio sheetTitle=\"&e;\"/>");
+    // An unquoted value ends a tag for a plain scan but not for the parser, which then meets the
+    // instruction and the text inside the element and loops.
+    const auto unquoted = wrap ("<a b=/><?c?>d</a>");
     auto badMagic = valid;
     static_cast<char*> (badMagic.getData())[3] = '?';
 
@@ -206,6 +201,8 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
         { "nested 300000 deep", deep.getData(), (int) deep.getSize() },
         { "not UTF-8", badUtf8.getData(), (int) badUtf8.getSize() },
         { "instruction inside the root", instruction.getData(), (int) instruction.getSize() },
+        { "recursive entity", entity.getData(), (int) entity.getSize() },
+        { "unquoted value, then an instruction and text", unquoted.getData(), (int) unquoted.getSize() },
     };
     for (const auto& c : cases)
     {
@@ -255,7 +252,12 @@ TEST (State, HostileValuesAreClampedOrDefaulted)
     EXPECT_EQ (rawValue (*p, "nq_master"), 0.75f);
     EXPECT_EQ (rawValue (*p, "q580_vibDelay"), -1.0f);
     EXPECT_EQ (rawValue (*p, "nq_pitch"), 0.0f);
-    EXPECT_EQ (rawValue (*p, "hy_mix"), 0.0f); // below the range: clamped by the parameter
+    EXPECT_EQ (rawValue (*p, "hy_mix"), 0.0f); // below the range: clamped on the way in
+    // and saved as it now is, so saving again gives the same state.
+    EXPECT_EQ (keep->getChildByAttribute ("id", "hy_mix")->getDoubleAttribute ("value", -1.0), 0.0);
+    const auto saved = stateOf (*p);
+    p->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (*p), saved);
     EXPECT_EQ (p->sheetTitle(), "Line one line two that r");
     EXPECT_EQ (p->trackName (1), "Tab");
     EXPECT_EQ (p->trackName (4), "");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -341,35 +342,14 @@ TEST (TapeFile, ImportTable)
               for (int t = 0; t < 4; ++t)
                   EXPECT_EQ (p.trackName (t), "");
           } },
-        { "a channel count read as over four billion",
-          [&] {
-              auto f = folder / "huge.wav";
-              writeRawWav (f, 1, 0xFFFF, 48000, 16, juce::MemoryBlock (4096, true));
-              return f;
-          },
-          false, {} },
-        { "3000 channels: frames too large for the reader",
-          [&] {
-              auto f = folder / "wide.wav";
-              writeRawWav (f, 1, 3000, 48000, 16, juce::MemoryBlock (6000 * 2, true));
-              return f;
-          },
-          false, {} },
-        { "a bit depth over 64 whose byte rate makes 5939-byte frames",
+        { "a sample size no program writes (100 bits)",
           [&] {
               auto f = folder / "oddrate.wav";
               writeRawWav (f, 1, 1440, 1000, 100, juce::MemoryBlock (5939 * 2, true), 5939 * 1000);
               return f;
           },
           false, {} },
-        { "a byte rate the reader cannot divide by its sample rate",
-          [&] {
-              auto f = folder / "trap.wav";
-              writeRawWav (f, 1, 2, -1, 100, juce::MemoryBlock (64, true), std::numeric_limits<int>::min());
-              return f;
-          },
-          false, {} },
-        { "2880 channels: the largest frame the reader takes",
+        { "2880 channels: the first four of each frame",
           [&] {
               auto f = folder / "widest.wav";
               juce::MemoryBlock data (5760 * 2, true);
@@ -591,3 +571,127 @@ TEST (TapeFile, FullTapeSaveWhileAudioRuns)
         for (int i = 0; i < 8; ++i)
             EXPECT_NEAR (tail.getSample (c, i) * 32767.0f, (float) sampleAt (*p, c, tapeFrames - 8 + i), 0.01f);
 }
+
+namespace
+{
+// A 1 s tape with three cue points and their labels, as the framework writes them.
+juce::MemoryBlock tapeWithCueLabels()
+{
+    juce::StringPairArray metadata;
+    metadata.set ("NumCuePoints", "3");
+    metadata.set ("NumCueLabels", "3");
+    for (int i = 0; i < 3; ++i)
+    {
+        metadata.set ("Cue" + juce::String (i) + "Identifier", juce::String (i + 1));
+        metadata.set ("Cue" + juce::String (i) + "Offset", juce::String (i * 8000));
+        metadata.set ("CueLabel" + juce::String (i) + "Identifier", juce::String (i + 1));
+        metadata.set ("CueLabel" + juce::String (i) + "Text", "Verse " + juce::String (i + 1));
+    }
+    juce::MemoryBlock block;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (block, false), 24000, 1, 16, metadata, 0));
+    juce::AudioBuffer<float> audio (1, 24000);
+    for (int i = 0; i < 24000; ++i)
+        audio.setSample (0, i, 0.5f);
+    writer->writeFromAudioSampleBuffer (audio, 0, 24000);
+    writer.reset();
+    return block;
+}
+} // namespace
+
+// A download cut short anywhere: the import returns at once, with the frames that arrived or with the
+// tape untouched when the samples had not begun. (The framework's reader never returned from most cuts
+// through the cue labels.)
+TEST (TapeFile, CutShortDownloadsLoadWhatArrived)
+{
+    Folder folder;
+    StudioProcessor p;
+    const auto whole = tapeWithCueLabels();
+    const auto* bytes = static_cast<const char*> (whole.getData());
+    // The cue points name the "data" chunk too; the chunk itself comes after them.
+    const auto dataAt = (size_t) (std::find_end (bytes, bytes + whole.getSize(), "data", "data" + 4) - bytes) + 8;
+    ASSERT_LT (dataAt, whole.getSize());
+
+    const auto file = folder / "cut.wav";
+    int loaded = 0;
+    for (int k = 1; k <= 68; ++k)
+    {
+        const auto size = whole.getSize() * (size_t) k / 68;
+        file.replaceWithData (bytes, size);
+        p.newTape();
+        recordPattern (p, 100);
+        const bool ok = p.loadTape (file);
+        EXPECT_EQ (ok, size >= dataAt) << size;
+        if (ok)
+        {
+            ++loaded;
+            EXPECT_EQ (p.tapeDeck.recordedLength.load(), (int64_t) std::min<size_t> (24000, (size - dataAt) / 2)) << size;
+        }
+        else
+            EXPECT_EQ (p.tapeDeck.recordedLength.load(), 100) << size;
+    }
+    EXPECT_GT (loaded, 30);
+}
+
+// AddressSanitizer reserves terabytes of address space for itself, so a limit on it cannot hold there.
+#if defined (__SANITIZE_ADDRESS__)
+ #define Q580_ADDRESS_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define Q580_ADDRESS_SANITIZER 1
+ #endif
+#endif
+#if JUCE_LINUX && ! defined (Q580_ADDRESS_SANITIZER)
+namespace
+{
+// The process's address space now, in bytes.
+size_t addressSpace()
+{
+    juce::StringArray fields;
+    fields.addTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", "");
+    return (size_t) fields[0].getLargeIntValue() * (size_t) sysconf (_SC_PAGESIZE);
+}
+} // namespace
+
+// Hostile files cost no more than a few megabytes beyond the tape: with the address space limited to
+// 16 MB above what the process already has, each one is refused or loaded without running out.
+TEST (TapeFile, HostileFilesFitInAFewMegabytes)
+{
+    Folder folder;
+    StudioProcessor p;
+    auto write = [&] (const char* name, std::initializer_list<std::string> parts) {
+        std::string all;
+        for (const auto& part : parts)
+            all += part;
+        const auto f = folder / name;
+        f.replaceWithData (all.data(), all.size());
+        return f;
+    };
+    const std::string header ("RIFF\xff\xff\xff\xffWAVE", 12);
+    const std::string fmt ("fmt \x10\0\0\0\1\0\1\0\xc0\x5d\0\0\x80\xbb\0\0\2\0\x10\0", 24);
+    const std::string data ("data\x08\0\0\0\1\0\2\0\3\0\4\0", 16);
+    const juce::File files[] = {
+        write ("bext.wav", { header, fmt, data, std::string ("bext\xff\xff\xff\xff", 8), std::string (64, 'x') }),
+        write ("smpl.wav", { header, fmt, std::string ("smpl\xff\xff\xff\xff", 8), std::string (64, 'x'), data }),
+        write ("cue.wav", { header, fmt, std::string ("cue \x08\0\0\0\xff\xff\xff\x7f\0\0\0\0", 16), data }),
+        write ("list.wav", { header, fmt, data, std::string ("LIST\xff\xff\xff\xffINFOINAM\xff\xff\xff\xff", 20), std::string (1000, 'y') }),
+        write ("silence.wav", { header, fmt, std::string ("data\xf0\xff\xff\xff\1\0\2\0", 12) }),
+    };
+
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const rlim_t limit = addressSpace() + (16u << 20);
+        const rlimit rl { limit, limit };
+        setrlimit (RLIMIT_AS, &rl);
+        int loaded = 0;
+        for (const auto& f : files)
+            loaded += p.loadTape (f) ? 1 : 0;
+        _exit (loaded);
+    }
+    int status = 0;
+    waitpid (pid, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status)) << "the child died: signal " << WTERMSIG (status);
+    EXPECT_EQ (WEXITSTATUS (status), 4); // all but the one whose samples the smpl chunk hides
+}
+#endif
