@@ -180,8 +180,11 @@ void StudioEditor::keepKeyboardFocus()
 
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
     {
-        // The pen's text editor keeps its focus while the user writes.
-        if (focused != &keys && isParentOf (focused) && dynamic_cast<juce::TextEditor*> (focused) == nullptr)
+        // The window that holds the desk takes the focus itself when it is brought to the front, so it
+        // counts as the desk: typing plays at once, without a click first. The pen's text editor keeps
+        // its focus while the user writes.
+        const bool onDesk = isParentOf (focused) || focused->isParentOf (this);
+        if (focused != &keys && onDesk && dynamic_cast<juce::TextEditor*> (focused) == nullptr)
             keys.grabKeyboardFocus();
         return;
     }

@@ -3,6 +3,7 @@
 //
 //   q580_app_probe tone CAPTURE.wav FROM TO HZ   a tone at HZ somewhere between byte offsets FROM and TO
 //   q580_app_probe quiet CAPTURE.wav FROM TO HZ  no tone at HZ between those offsets
+//   q580_app_probe sound CAPTURE.wav FROM TO     something audible (above -40 dBFS RMS) between them
 //   q580_app_probe tape FILE.wav                 a tape file with something on track 1; prints its title
 //   q580_app_probe maketape FILE.wav TITLE [S]   writes a four-track tape file titled TITLE, 1 s or S s long
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
@@ -139,6 +140,24 @@ int tone (const juce::StringArray& args, bool wanted)
     std::cout << args[4] << " Hz: strongest share " << share << " (" << c.rate << " Hz, " << c.channels << " ch, "
               << c.bits << " bit)\n";
     return found == wanted ? 0 : 1;
+}
+
+int sound (const juce::StringArray& args)
+{
+    Capture c;
+    if (args.size() < 4 || ! readCapture (juce::File (args[1]), c))
+    {
+        std::cerr << "no capture in " << args[1] << "\n";
+        return 2;
+    }
+    const auto from = c.frameAt (args[2].getLargeIntValue());
+    const auto to = c.frameAt (args[3].getLargeIntValue());
+    double energy = 0.0;
+    for (auto i = from; i < to; ++i)
+        energy += (double) c.mono[(size_t) i] * c.mono[(size_t) i];
+    const double rms = to > from ? std::sqrt (energy / (double) (to - from)) : 0.0;
+    std::cout << "RMS " << rms << " between frames " << from << " and " << to << "\n";
+    return rms > 0.01 ? 0 : 1;
 }
 
 int tape (const juce::StringArray& args)
@@ -301,6 +320,8 @@ int main (int argc, char** argv)
     const auto command = args[0];
     if (command == "tone" || command == "quiet")
         return tone (args, command == "tone");
+    if (command == "sound" && args.size() == 4)
+        return sound (args);
     if (command == "tape" && args.size() == 2)
         return tape (args);
     if (command == "maketape" && (args.size() == 3 || args.size() == 4))

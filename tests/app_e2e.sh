@@ -50,6 +50,13 @@ from=$(mark)
 waitAudio "$from" 1 || fail "no audio captured"
 "$probe" quiet "$capture" "$from" "$(mark)" 261.6 || fail "a tone before any key was typed"
 
+echo "== a key typed before any click is heard: the window's focus reaches the keyboard"
+from=$(mark)
+hold a 1
+waitAudio "$from" 1.6 || fail "the app's audio stalled"
+"$probe" sound "$capture" "$from" "$(mark)" || fail "nothing heard from a key typed before any click"
+sleep 1
+
 echo "== program 02 with the mouse, then a on the computer keyboard"
 click $nextProgram
 expectNote
