@@ -1,5 +1,9 @@
-// Waits for a top-level window with the given title and asks it to close, as a window manager's close
-// button does (WM_DELETE_WINDOW). Exits 0 once the request is sent, 1 when no such window appears.
+// Waits for a shown window with the given title and asks it to close, as a window manager's close
+// button does (WM_DELETE_WINDOW). Exits 0 once the request is sent and the window has gone (or the time
+// is up), 1 when no such window appears.
+// The framework may make a window again while it starts up (a title bar's style changes), so the
+// window is looked up again just before the request, and a request to a window gone meanwhile is
+// made again to its successor.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,9 +29,24 @@ std::string windowTitle (Display* display, Window window)
     return title;
 }
 
+bool badWindowSeen = false;
+
+int noteError (Display*, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        badWindowSeen = true;
+    return 0;
+}
+
+bool isShown (Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 Window findWindow (Display* display, Window parent, const std::string& title)
 {
-    if (windowTitle (display, parent) == title)
+    if (windowTitle (display, parent) == title && isShown (display, parent))
         return parent;
     Window root, parentOut, *children = nullptr;
     unsigned int count = 0;
@@ -65,31 +84,51 @@ int main (int argc, char** argv)
     const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
     XFlush (display);
 
+    // A window destroyed between the lookup and a query is no error here; it is looked up again.
+    XSetErrorHandler (noteError);
+
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
-    Window window = 0;
-    while (window == 0 && std::chrono::steady_clock::now() < deadline)
+    const auto lookUp = [&]
     {
+        Window window = 0;
+        while (window == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            window = findWindow (display, DefaultRootWindow (display), title);
+            if (window == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        }
+        return window;
+    };
+
+    // Asked again while the window stays, as a user clicks the close button again: under a busy
+    // virtual display the framework now and then leaves a request unread until the next event comes.
+    bool sent = false;
+    for (Window window = lookUp(); window != 0 && std::chrono::steady_clock::now() < deadline;)
+    {
+        // Give the app time to settle once its window is shown, then ask the one shown now.
+        std::this_thread::sleep_for (std::chrono::seconds (sent ? 3 : 1));
         window = findWindow (display, DefaultRootWindow (display), title);
         if (window == 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            break;
+
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) deleteWindow;
+        event.xclient.data.l[1] = CurrentTime;
+        badWindowSeen = false;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XSync (display, False);
+        sent = sent || ! badWindowSeen;
     }
-    if (window == 0)
+    if (! sent)
     {
         std::fprintf (stderr, "no window titled \"%s\"\n", title.c_str());
         XCloseDisplay (display);
         return 1;
     }
-    std::this_thread::sleep_for (std::chrono::seconds (1));
-
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) deleteWindow;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XFlush (display);
     XCloseDisplay (display);
     std::printf ("closed \"%s\"\n", title.c_str());
     return 0;

@@ -9,9 +9,8 @@ set -u
 app=$1
 probe=$2
 out=$3
-# A virtual display of its own, even under another one: no other test's window may come in between.
-if [ -z "${Q580_OWN_DISPLAY:-}" ]; then
-    Q580_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+if [ -z "${DISPLAY:-}" ]; then
+    exec "$(dirname "$0")/own_display.sh" "$0" "$@"
 fi
 . "$(dirname "$0")/app_driver.sh"
 

@@ -7,7 +7,7 @@ app=$1
 closer=$2
 probe=$3
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+    exec "$(dirname "$0")/own_display.sh" "$0" "$@"
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -4,7 +4,7 @@ set -u
 app=$1
 closer=$2
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+    exec "$(dirname "$0")/own_display.sh" "$0" "$@"
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
