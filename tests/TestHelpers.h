@@ -71,6 +71,8 @@ inline std::unique_ptr<StudioProcessor> makePrepared (double rate = 48000.0, int
     auto p = std::make_unique<StudioProcessor>();
     p->setRateAndBufferSizeDetails (rate, block);
     p->prepareToPlay (rate, block);
+    // Settled as after start-up: the tracks the tests write and read directly stay where they are.
+    p->waitForTapeMemory();
     return p;
 }
 

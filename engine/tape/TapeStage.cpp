@@ -20,7 +20,7 @@ struct StudioProcessor::Arming
     bool synthTaken = false, drumsTaken = false;
 };
 
-float StudioProcessor::tapeValue (int param) const noexcept { return Studio::rawValue (tapeRaw, param); }
+float StudioProcessor::tapeValue (int param) const noexcept { return Studio::rawValue (tapeRaw, tapeDefaults, param); }
 
 void StudioProcessor::updateTapeSettings()
 {
@@ -53,12 +53,12 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     const juce::SpinLock::ScopedTryLockType tapeLock (tapeDeck.lock);
     const bool locked = tapeLock.isLocked();
 
+    const auto arming = armedTracks();
     if (locked)
     {
         applyTapeCommands();
-        playTape (numSamples);
+        playTape (numSamples, arming.mask);
     }
-    const auto arming = armedTracks();
     const auto k = stripCoefficients();
     runStrips (numSamples, arming.mask, k, left, right, send);
     if (locked)
@@ -80,13 +80,14 @@ void StudioProcessor::applyTapeCommands()
     Studio::drainCommands (tapeFifo, tapeCommands, [this] (int command) { tapeDeck.handleCommand (command); });
 }
 
-// The transport moves and the four tracks play onto their playback channels.
-void StudioProcessor::playTape (int numSamples)
+// The transport moves and the four tracks play onto their playback channels; an armed track is
+// silent there while the record write touches it.
+void StudioProcessor::playTape (int numSamples, unsigned mask)
 {
     float* playback[numTracks];
     for (int k = 0; k < numTracks; ++k)
         playback[k] = scratch.getWritePointer (Studio::Scratch::playback + k);
-    tapeDeck.process (playback, numSamples, tapeSettings);
+    tapeDeck.process (playback, numSamples, tapeSettings, mask);
 }
 
 StudioProcessor::Arming StudioProcessor::armedTracks() const

@@ -615,23 +615,21 @@ TEST (SynthLevel, BringsALoudToneToTheTargetAndPassesAQuietOne)
     }
 }
 
-// The loudness is measured without what lies below 120 Hz: a low tone is measured quieter than it
-// is and so kept louder, by the side chain's one-pole high-pass response at its frequency.
-TEST (SynthLevel, SideChainMeasuresAboveItsCorner)
+// A steady loud tone settles within 1 dB of an RMS of 0.13 whatever its pitch: the side chain's DC
+// blocker lies far below the lowest note, so a bass note is measured whole.
+TEST (SynthLevel, HoldsEveryPitchFromBassToTreble)
 {
     const double sr = 48000.0;
-    const double c = std::exp (-6.283185307179586 * 120.0 / sr);
-    for (const double hz : { 60.0, 120.0, 240.0, 2000.0 })
+    for (const double hz : { 55.0, 82.4, 110.0, 220.0, 440.0, 880.0, 2000.0 })
     {
-        const std::complex<double> z = std::polar (1.0, 6.283185307179586 * hz / sr);
-        const double response = std::abs (c * (1.0 - 1.0 / z) / (1.0 - c / z));
         Studio::SynthLevel level;
         level.prepare (sr);
         std::vector<float> x (72000);
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] = (float) std::sin (6.283185307179586 * hz * (double) i / sr);
+            x[i] = (float) (0.8 * std::sin (6.283185307179586 * hz * (double) i / sr));
         level.process (x.data(), (int) x.size());
-        EXPECT_NEAR (Testing::rms (x, 48000, 72000), 0.13 / response, 0.05 * 0.13 / response) << hz << " Hz";
+        const double db = 20.0 * std::log10 (Testing::rms (x, 48000, 72000) / 0.13);
+        EXPECT_LT (std::abs (db), 1.0) << hz << " Hz";
     }
 }
 
