@@ -298,39 +298,48 @@ struct TapeDeck::WriteReach
             gain[k] = deck.recordGain[k];
             front[k] = deck.writeFront[k];
             hasTape[k] = deck.tracks[(size_t) k] != nullptr;
-            // A track with a falling envelope below the threshold, and the heads past its write, never writes
-            // again this block.
-            if (target[k] > 0.0f || gain[k] > writeThreshold || front[k] >= 0)
-                live[numLive++] = k;
+            // A rising envelope above the threshold writes at every sample of the block; a falling one
+            // below it, with the heads past its write, never writes again: only the others are followed
+            // sample by sample.
+            if (target[k] > 0.0f && gain[k] > writeThreshold)
+                writingThroughout |= 1u << k;
+            else if (target[k] > 0.0f || gain[k] > writeThreshold || front[k] >= 0)
+                followed[numFollowed++] = k;
         }
+    }
+
+    // The highest tape index the write reaches at a sample moving from prev to pos, -1 for none.
+    static int64_t reachAt (double prev, double pos, double speed) noexcept
+    {
+        if (! (speed > 0.0 && pos > prev))
+            return -1;
+        const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
+        return last >= std::max ((int64_t) 0, floorToInt (prev) + 1) ? last : -1;
     }
 
     // The silent tracks at each sample of a chunk whose motion is done.
     forcedinline void follow (const TapeDeck& deck, Chunk& chunk) noexcept
     {
-        chunk.anySilent = false;
+        chunk.anySilent = writingThroughout != 0;
         chunk.sameSilence = true;
-        if (numLive == 0)
+        if (numFollowed == 0)
+        {
+            if (chunk.anySilent)
+                std::fill (chunk.silent, chunk.silent + chunk.length, (uint8_t) writingThroughout);
             return;
+        }
 
         for (int j = 0; j < chunk.length; ++j)
         {
             const double pos = deck.blockPositions[(size_t) (chunk.start + j)];
             const double speed = deck.blockSpeeds[(size_t) (chunk.start + j)];
-            // The highest index the write reaches at this sample, -1 when it writes none.
-            int64_t reach = -1;
-            if (speed > 0.0 && pos > prev)
-            {
-                const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
-                if (last >= std::max ((int64_t) 0, floorToInt (prev) + 1))
-                    reach = last;
-            }
+            const auto reach = reachAt (prev, pos, speed);
             prev = pos;
 
-            unsigned silent = 0;
-            for (int i = 0; i < numLive; ++i)
+            unsigned silent = writingThroughout;
+            for (int i = 0; i < numFollowed; ++i)
             {
-                const int k = live[i];
+                const int k = followed[i];
                 gain[k] += (target[k] - gain[k]) * c;
                 if (gain[k] > writeThreshold)
                 {
@@ -353,9 +362,22 @@ struct TapeDeck::WriteReach
         }
     }
 
-    void store (TapeDeck& deck) const noexcept
+    // Keeps the fronts for the next block. A track written throughout has its front where the block's
+    // last write reached.
+    void store (TapeDeck& deck, int numSamples) const noexcept
     {
         std::copy (std::begin (front), std::end (front), deck.writeFront);
+        for (int j = numSamples - 1; j >= 0 && writingThroughout != 0; --j)
+        {
+            const double before = j > 0 ? deck.blockPositions[(size_t) j - 1] : deck.recordHead;
+            const auto reach = reachAt (before, deck.blockPositions[(size_t) j], deck.blockSpeeds[(size_t) j]);
+            if (reach < 0)
+                continue;
+            for (int k = 0; k < numTracks; ++k)
+                if (((writingThroughout >> k) & 1u) != 0 && hasTape[k])
+                    deck.writeFront[k] = reach;
+            break;
+        }
     }
 
     const float c;
@@ -363,8 +385,9 @@ struct TapeDeck::WriteReach
     float target[numTracks] {}, gain[numTracks] {};
     int64_t front[numTracks] {};
     bool hasTape[numTracks] {};
-    int live[numTracks] {};
-    int numLive = 0;
+    unsigned writingThroughout = 0;
+    int followed[numTracks] {};
+    int numFollowed = 0;
 };
 
 TapeDeck::TapeDeck()
@@ -520,7 +543,7 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
         readChunk (heads, chunk);
         mixChunk (plan, chunk, playback);
     }
-    reach.store (*this);
+    reach.store (*this, numSamples);
 
     for (int k = 0; k < numTracks; ++k)
     {
@@ -759,13 +782,14 @@ forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
         const Lanes lanes[5] = { Lanes (c[0]), Lanes (c[1]), Lanes (c[2]), Lanes (c[3]), Lanes (c[4]) };
         Lanes w0 = _mm_loadu_ps (heads.wear[0]), w1 = _mm_loadu_ps (heads.wear[1]), w2 = _mm_loadu_ps (heads.wear[2]),
               w3 = _mm_loadu_ps (heads.wear[3]);
+        const __m128 steadyLanes = chunk.anySilent ? playingLanes (chunk.silent[0]) : _mm_setzero_ps();
         for (int j = 0; j < chunk.length; ++j)
         {
             __m128 p[4];
             gatherPoints (heads.track, chunk.index[j], p);
             Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
             if (chunk.anySilent)
-                x = _mm_and_ps (x.v, playingLanes (chunk.silent[j]));
+                x = _mm_and_ps (x.v, chunk.sameSilence ? steadyLanes : playingLanes (chunk.silent[j]));
             _mm_storeu_ps (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x).v);
         }
         _mm_storeu_ps (heads.wear[0], w0.v);
