@@ -26,6 +26,7 @@ struct TapeDeckProbe
     static double tapeStep (const TapeDeck& d) { return d.tapeStep; }
     static const std::vector<double>& blockPositions (const TapeDeck& d) { return d.blockPositions; }
     static const std::vector<double>& blockSpeeds (const TapeDeck& d) { return d.blockSpeeds; }
+    static float (&wearFilterState (TapeDeck& d))[TapeDeck::numTracks][4] { return d.wearFilterState; }
 };
 
 // The tests' window on the rhythm box's working state.

@@ -2,6 +2,7 @@
 #include "dsp/Smoothing.h"
 
 #include <cmath>
+#include <limits>
 
 // The tape-and-mix stage: tape deck, the four track strips, recording, live monitor; and the master.
 
@@ -252,7 +253,8 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     {
         const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
         limiterGain += (1.0f - limiterGain) * limiterRelease;
-        if (limiterGain * peak > ceiling)
+        // An infinite peak leaves as silence; it would hold the gain at nothing for a second.
+        if (limiterGain * peak > ceiling && peak <= std::numeric_limits<float>::max())
             limiterGain = ceiling / peak;
         left[i] = limit (left[i] * limiterGain);
         right[i] = limit (right[i] * limiterGain);
