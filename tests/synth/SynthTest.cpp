@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <numeric>
 #include <vector>
@@ -714,5 +715,55 @@ TEST (SynthStage, ProcessBlockDoesNotAllocate)
         Testing::AllocationScope scope;
         p->processBlock (block, midi);
         EXPECT_EQ (scope.count(), 0u) << b;
+    }
+}
+
+// A block that drove the level stage to NaN (a sample that is no number, or one whose square
+// overflows) leaves it as it was prepared: the next loud tone settles at 0.13 again.
+TEST (SynthLevel, RecoversFromABlockThatIsNoNumber)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f })
+    {
+        SCOPED_TRACE (bad);
+        Studio::SynthLevel level;
+        level.prepare (48000.0);
+        std::vector<float> spoiled (512, 0.5f);
+        spoiled[100] = bad;
+        level.process (spoiled.data(), (int) spoiled.size());
+        EXPECT_TRUE (Testing::allFinite (spoiled));
+
+        std::vector<float> x (48000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) (0.8 * std::sin (6.283185307179586 * 440.0 * (double) i / 48000.0));
+        level.process (x.data(), (int) x.size());
+        EXPECT_NEAR (Testing::rms (x, 24000, 48000), 0.13, 0.01);
+    }
+}
+
+// Controllers 120 and 123, on any channel, release every key the keyboard state shows, on every
+// channel; a key struck after them in the same block stays down.
+TEST (SynthInput, AllNotesOffReleasesEveryKeyOnScreen)
+{
+    for (const int controller : { 120, 123 })
+    {
+        SCOPED_TRACE (controller);
+        auto p = Testing::makePrepared();
+        juce::MidiBuffer held;
+        held.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        held.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
+        held.addEvent (juce::MidiMessage::noteOn (16, 67, (juce::uint8) 100), 0);
+        Testing::render (*p, 512, 512, held);
+        p->keyboardState.noteOn (5, 72, 1.0f); // clicked on screen
+        Testing::render (*p, 512, 512);
+        ASSERT_TRUE (p->keyboardState.isNoteOn (2, 64));
+        ASSERT_TRUE (p->keyboardState.isNoteOn (5, 72));
+
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::controllerEvent (3, controller, 0), 10);
+        off.addEvent (juce::MidiMessage::noteOn (4, 48, (juce::uint8) 100), 300);
+        Testing::render (*p, 512, 512, off);
+        for (const auto& [channel, note] : { std::pair { 1, 60 }, { 2, 64 }, { 16, 67 }, { 5, 72 } })
+            EXPECT_FALSE (p->keyboardState.isNoteOn (channel, note)) << channel << " " << note;
+        EXPECT_TRUE (p->keyboardState.isNoteOn (4, 48));
     }
 }
