@@ -324,8 +324,8 @@ struct TapeDeck::WriteReach
         chunk.sameSilence = true;
         if (numFollowed == 0)
         {
-            if (chunk.anySilent)
-                std::fill (chunk.silent, chunk.silent + chunk.length, (uint8_t) writingThroughout);
+            for (int j = 0; j < chunk.length; ++j)
+                chunk.silent[j] = (uint8_t) writingThroughout;
             return;
         }
 
