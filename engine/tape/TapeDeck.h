@@ -106,7 +106,7 @@ public:
     void handleCommand (int command) noexcept;
     // Moves the tape through one block and writes the four tracks' playback, then publishes.
     // recordMask: the tracks armed to record (see recordBlock); a track is silent in the playback
-    // wherever the block's record write may touch it (Heads).
+    // wherever the block's record write may touch it (WriteReach).
     void process (float* const* playback, int numSamples, const TapeSettings& settings, unsigned recordMask = 0);
     // Writes the block's record sources onto the tracks in `mask`, along the block's motion.
     void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
@@ -114,7 +114,8 @@ public:
     // ---- Shared between the threads ------------------------------------------------------------
     // The tape memory: zero-filled blocks of trackLength samples; a block whose allocation failed
     // stays null and then plays silence and takes no recording. Touched only under `lock`, which the
-    // audio thread only tries and the message thread's tape operations hold throughout.
+    // audio thread only tries and the message thread's tape operations hold throughout; the blocks
+    // themselves are replaced once, soon after start, by resident ones (adoptMemory).
     Tracks tracks;
     juce::SpinLock lock;
 
