@@ -7,6 +7,14 @@
 #if JUCE_LINUX
  #include <sys/resource.h>
 
+ #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  #define Q580_SANITIZED 1
+ #elif defined(__has_feature)
+  #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+   #define Q580_SANITIZED 1
+  #endif
+ #endif
+
 namespace
 {
 // Page faults this thread has taken so far.
@@ -22,6 +30,9 @@ long pageFaultsOfThisThread()
 // audio thread not a single page fault (the tape's pages would cost some 2,900 a minute).
 TEST (TapeMemory, PlayingAndRecordingTakeNoPageFaultAfterStartUp)
 {
+ #ifdef Q580_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory is faulted in as the tape is first touched";
+ #endif
     auto p = Testing::makePrepared (48000.0, 512);
     Testing::setParam (*p, Studio::trackId (1, Studio::TrackControl::Input), (float) Studio::TrackInput::Synth);
     Testing::setParam (*p, Studio::trackId (1, Studio::TrackControl::Arm), 1.0f);
