@@ -108,6 +108,8 @@ double realTimeFactor (const Bench::Scenario& s, double seconds)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    if (argc == 4 && std::string (argv[1]) == "--first-tape")
+        return Bench::firstTapeOperations (argv[2], argv[3]);
     double seconds = 60.0;
     std::vector<std::string> only;
     juce::File wavFolder;

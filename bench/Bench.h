@@ -31,4 +31,8 @@ double cpuSeconds();
 
 // CPU seconds per call of `work`, called over and over for at least `minSeconds` after a warm-up.
 double secondsPerCall (const std::function<void()>& work, double minSeconds = 0.25);
+
+// The tape operations of a fresh process, run by the bench in a child of its own ("q580_bench
+// --first-tape FILE MODE"): prints their timings and returns the exit code (TapeFileBench.cpp).
+int firstTapeOperations (const juce::String& file, const juce::String& mode);
 } // namespace Bench

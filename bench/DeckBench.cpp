@@ -35,6 +35,7 @@ struct Deck
     void recordTones (double seconds)
     {
         const auto length = (int) (seconds * Studio::TapeDeck::tapeRate);
+        proc.waitForTapeMemory();
         for (int t = 0; t < 4; ++t)
             for (int i = 0; i < length; ++i)
             {

@@ -13,6 +13,7 @@ void setUpStudio (StudioProcessor& p)
 {
     Bench::setParam (p, "yb_on", 1.0f);
     p.pushRhythmCommand (Studio::RhythmCommand::Start);
+    p.waitForTapeMemory();
     {
         const juce::SpinLock::ScopedLockType hold (p.tapeDeck.lock);
         for (int k : { 0, 2, 3 })

@@ -8,6 +8,7 @@ namespace
 {
 void setUpTape (StudioProcessor& p)
 {
+    p.waitForTapeMemory();
     auto& deck = p.tapeDeck;
     const juce::SpinLock::ScopedLockType hold (deck.lock);
     for (int k = 0; k < 3; ++k)

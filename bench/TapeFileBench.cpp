@@ -12,10 +12,24 @@ double secondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
+// A fresh process's first New tape and first load of the full tape in `file`, as the bench's own
+// executable runs them in a child ("at-start": right after the processor is made; "settled": once
+// its tape memory is resident, as when the user first reaches the Load button); one line of result.
+juce::String firstInAProcess (const juce::File& file, const juce::String& mode)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    if (! child.start (juce::StringArray { self, "--first-tape", file.getFullPathName(), mode }))
+        return "failed to start";
+    const auto output = child.readAllProcessOutput().trim();
+    return output.fromLastOccurrenceOf ("\n", false, false);
+}
+
 void measureTapeFiles()
 {
     constexpr int64_t frames = 14'400'000;
     StudioProcessor p;
+    p.waitForTapeMemory();
     uint32_t x = 1;
     for (auto& track : p.tapeDeck.tracks)
         for (int64_t i = 0; i < frames; ++i)
@@ -45,8 +59,35 @@ void measureTapeFiles()
     }
     std::printf ("%-24s save %.2f s, load %.2f s for a full 600 s tape (%.0f MB, best of %d)\n", "tapeFiles", save, load,
                  (double) temp.getFile().getSize() / 1.0e6, rounds);
+    for (const char* mode : { "settled", "at-start" })
+        std::printf ("%-24s %s: %s\n", "tapeFiles-first", mode, firstInAProcess (temp.getFile(), mode).toRawUTF8());
     std::fflush (stdout);
 }
 
 const Bench::Register reg { { "tapeFiles", {}, {}, measureTapeFiles } };
 } // namespace
+
+int Bench::firstTapeOperations (const juce::String& file, const juce::String& mode)
+{
+    const auto made = std::chrono::steady_clock::now();
+    StudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    double resident = 0.0;
+    if (mode == "settled")
+    {
+        p.waitForTapeMemory();
+        resident = secondsSince (made);
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    p.newTape();
+    const double blank = secondsSince (start);
+    start = std::chrono::steady_clock::now();
+    const bool loaded = p.loadTape (juce::File (file));
+    const double load = secondsSince (start);
+    std::printf ("first New tape %.1f ms, first load %.2f s%s", blank * 1000.0, loaded ? load : -1.0,
+                 mode == "settled" ? juce::String::formatted (" (tape memory resident %.2f s after start)", resident).toRawUTF8() : "");
+    std::printf ("\n");
+    return loaded ? 0 : 1;
+}

@@ -26,6 +26,7 @@ struct TapeDeckProbe
     static double tapeStep (const TapeDeck& d) { return d.tapeStep; }
     static const std::vector<double>& blockPositions (const TapeDeck& d) { return d.blockPositions; }
     static const std::vector<double>& blockSpeeds (const TapeDeck& d) { return d.blockSpeeds; }
+    static float (&wearFilterState (TapeDeck& d))[TapeDeck::numTracks][4] { return d.wearFilterState; }
 };
 
 // The tests' window on the rhythm box's working state.
@@ -84,6 +85,8 @@ inline std::unique_ptr<StudioProcessor> makePrepared (double rate = 48000.0, int
     auto p = std::make_unique<StudioProcessor>();
     p->setRateAndBufferSizeDetails (rate, block);
     p->prepareToPlay (rate, block);
+    // Settled as after start-up: the tracks the tests write and read directly stay where they are.
+    p->waitForTapeMemory();
     return p;
 }
 

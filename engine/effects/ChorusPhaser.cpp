@@ -1,6 +1,7 @@
 #include "effects/ChorusPhaser.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
+#include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -72,8 +73,14 @@ void ChorusPhaser::prepare (double newSampleRate)
 
     sampleRate = newSampleRate;
     delayLine.assign ((size_t) ((int) (0.02 * sampleRate) + 4), 0.0f);
-    writeIndex = 0;
     lfoPhase = 0.0f;
+    clearMemory();
+}
+
+void ChorusPhaser::clearMemory()
+{
+    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+    writeIndex = 0;
     inputLp = {};
     tapLp = {};
     allpass = {};
@@ -175,6 +182,15 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             left[i] = x + wet * ((chorusOut[0] + (phaserOut[0] - chorusOut[0]) * phaserMix) - x);
             right[i] = x + wet * ((chorusOut[1] + (phaserOut[1] - chorusOut[1]) * phaserMix) - x);
         }
+    }
+
+    // Every input sample passes the delay line's low-pass and the phaser's feedback, on or off: one
+    // that is no number would keep the pedal's output NaN for good.
+    if (! allFinite (inputLp, tapLp, allpass, feedback))
+    {
+        clearMemory();
+        silenceNonFinite (left, n);
+        silenceNonFinite (right, n);
     }
 }
 } // namespace Studio

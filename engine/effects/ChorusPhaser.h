@@ -20,6 +20,9 @@ public:
     void process (const float* in, float* left, float* right, int n, bool on, bool phaser, float rate, float depth);
 
 private:
+    // Empties the delay line and the filters; the LFO and the crossfades run on.
+    void clearMemory();
+
     double sampleRate = 48000.0;
     std::vector<float> delayLine;
     int writeIndex = 0;

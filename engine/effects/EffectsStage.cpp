@@ -6,7 +6,7 @@
 void StudioProcessor::runChorus (int numSamples)
 {
     namespace param = Studio::ChorusParam;
-    const auto value = [this] (int i) { return Studio::rawValue (chorusRaw, i); };
+    const auto value = [this] (int i) { return Studio::rawValue (chorusRaw, chorusDefaults, i); };
     chorus.process (scratch.getReadPointer (Studio::Scratch::synth),
                     scratch.getWritePointer (Studio::Scratch::chorusLeft),
                     scratch.getWritePointer (Studio::Scratch::chorusRight),
@@ -21,7 +21,7 @@ void StudioProcessor::runChorus (int numSamples)
 void StudioProcessor::runReverb (int numSamples, float* left, float* right)
 {
     namespace param = Studio::ReverbParam;
-    const auto value = [this] (int i) { return Studio::rawValue (reverbRaw, i); };
+    const auto value = [this] (int i) { return Studio::rawValue (reverbRaw, reverbDefaults, i); };
     springReverb.process (scratch.getReadPointer (Studio::Scratch::send),
                           left,
                           right,

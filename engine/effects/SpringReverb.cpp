@@ -1,6 +1,7 @@
 #include "effects/SpringReverb.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
+#include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -44,19 +45,28 @@ void SpringReverb::prepare (double newSampleRate)
         auto& spring = springs[j];
         spring.delaySamples = (float) springModels[j].delaySeconds * sr;
         spring.delayLine.assign ((size_t) ((int) (spring.delaySamples + 0.002f * sr) + 12), 0.0f);
-        spring.writeIndex = 0;
         spring.feedback = springModels[j].feedback;
-        spring.damped = 0.0f;
         spring.lfoPhase = 0.0f;
         spring.lfoRate = springModels[j].wobbleHz;
     }
 
     allpassLength = (int) std::clamp (std::lround (sampleRate / 8600.0), 2L, (long) maxAllpassLength);
-    allpass = {};
-    allpassIndex = 0;
     shake = 0.0f;
     thumpPhase = 0.0f;
     thump = 0.0f;
+    clearMemory();
+}
+
+void SpringReverb::clearMemory()
+{
+    for (auto& spring : springs)
+    {
+        std::fill (spring.delayLine.begin(), spring.delayLine.end(), 0.0f);
+        spring.writeIndex = 0;
+        spring.damped = 0.0f;
+    }
+    allpass = {};
+    allpassIndex = 0;
     inputLp = 0.0f;
     toneLp = {};
     lowCutLp = {};
@@ -189,5 +199,13 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
             right[start + k] += wetOut[1] * wetGain;
         }
     }
+
+    // A send sample that is no number reaches the input filter at once (and the springs after it),
+    // where it would stay for good; the master silences what it did to this block.
+    bool springsFinite = true;
+    for (const auto& spring : springs)
+        springsFinite = springsFinite && allFinite (spring.damped);
+    if (! springsFinite || ! allFinite (inputLp, toneLp, lowCutLp))
+        clearMemory();
 }
 } // namespace Studio

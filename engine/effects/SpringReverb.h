@@ -49,6 +49,8 @@ private:
     };
 
     void takeKick();
+    // Empties the springs and the filters; the kick's burst and the wobble run on.
+    void clearMemory();
 
     double sampleRate = 48000.0;
     std::array<Spring, numSprings> springs;

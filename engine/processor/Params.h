@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 namespace Studio
 {
@@ -38,11 +39,15 @@ namespace Q580Row
 // The synthesizer's panel parameters in panel order, one row per Q580Row.
 extern const std::array<SynthParam, Q580Row::tableSize> q580Params;
 
-// A raw parameter value as the audio thread reads it, once per block.
+// A raw parameter value as the audio thread reads it, once per block. A value that is not a finite
+// number (a host or the desk can set one through the parameter) reads as the parameter's default,
+// so it never reaches a unit's state.
 template <size_t size>
-float rawValue (const std::array<std::atomic<float>*, size>& raw, int index) noexcept
+float rawValue (const std::array<std::atomic<float>*, size>& raw, const std::array<float, size>& defaults,
+                int index) noexcept
 {
-    return raw[(size_t) index]->load (std::memory_order_relaxed);
+    const float value = raw[(size_t) index]->load (std::memory_order_relaxed);
+    return std::isfinite (value) ? value : defaults[(size_t) index];
 }
 
 // The GU-16's raw parameters.

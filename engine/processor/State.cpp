@@ -2,6 +2,7 @@
 #include "processor/XmlGate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -23,17 +24,41 @@ bool isControl (juce::juce_wchar c)
 }
 
 // A sheet text as the sheet can show it: control characters (line breaks from a WAV title, say)
-// become spaces, the ends are trimmed and at most 24 characters are kept.
+// become spaces, the ends are trimmed and at most 24 characters are kept. Only the kept characters
+// are copied, so a title of millions of characters (from a file or a state) costs one pass over it.
 juce::String sheetText (const juce::String& text)
 {
-    juce::String spaced;
-    spaced.preallocateBytes (text.getNumBytesAsUTF8());
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        spaced += isControl (c) ? juce::juce_wchar (' ') : c;
-    }
-    return spaced.trim().substring (0, maxSheetChars);
+    const auto shown = [] (juce::juce_wchar c) { return isControl (c) ? juce::juce_wchar (' ') : c; };
+    const auto blank = [shown] (juce::juce_wchar c) { return juce::CharacterFunctions::isWhitespace (shown (c)); };
+
+    auto p = text.getCharPointer();
+    while (! p.isEmpty() && blank (*p))
+        ++p;
+
+    std::array<juce::juce_wchar, maxSheetChars> kept {};
+    int count = 0;
+    while (! p.isEmpty() && count < maxSheetChars)
+        kept[(size_t) count++] = shown (p.getAndAdvance());
+
+    // White space at the end of the cut stays when more of the text follows it.
+    bool textFollows = false;
+    while (! p.isEmpty() && ! textFollows)
+        textFollows = ! blank (p.getAndAdvance());
+    if (! textFollows)
+        while (count > 0 && blank (kept[(size_t) count - 1]))
+            --count;
+
+    return juce::String (juce::CharPointer_UTF32 (kept.data()), (size_t) count);
+}
+
+// A trim is a loudness correction of a few dB (the factory presets' lie within -6 and +13 dB). A
+// restored one is held to +-18 dB, so that a damaged state cannot overflow the level stage; one that
+// is no number reads as unity.
+float restoredTrim (const juce::var& value)
+{
+    constexpr float lowest = 0.125f, highest = 8.0f;
+    const auto trim = (float) (double) value;
+    return std::isfinite (trim) ? juce::jlimit (lowest, highest, trim) : 1.0f;
 }
 
 juce::String titleText (const juce::String& text)
@@ -127,8 +152,7 @@ void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     currentProgram.store (juce::jlimit (0, std::max (0, getNumPrograms() - 1), (int) tree.getProperty (programKey, 0)));
 
-    const auto trim = (float) (double) tree.getProperty (trimKey, 1.0);
-    presetTrim.store (std::isfinite (trim) ? trim : 1.0f);
+    presetTrim.store (restoredTrim (tree.getProperty (trimKey, 1.0)));
 
     fitValues (tree, parameters);
 

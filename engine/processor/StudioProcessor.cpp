@@ -10,13 +10,24 @@ std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const juce::S
     return value;
 }
 
-// Points each slot of `values` at the raw value of the ID in the same place of `ids`.
+// The default of a parameter as its raw value reads.
+float rawDefault (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    auto* param = tree.getParameter (id);
+    jassert (param != nullptr);
+    return param->convertFrom0to1 (param->getDefaultValue());
+}
+
+// Points slot i of `values` at the raw value of ids[i], and `defaults` at its default.
 template <size_t size>
 void bindRaw (juce::AudioProcessorValueTreeState& tree, const std::array<const char*, size>& ids,
-              std::array<std::atomic<float>*, size>& values)
+              std::array<std::atomic<float>*, size>& values, std::array<float, size>& defaults)
 {
     for (size_t i = 0; i < size; ++i)
+    {
         values[i] = raw (tree, ids[i]);
+        defaults[i] = rawDefault (tree, ids[i]);
+    }
 }
 } // namespace
 
@@ -24,21 +35,33 @@ StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, Studio::createLayout())
 {
+    std::array<const char*, Studio::Q580Row::rawSize> q580Ids {};
     for (size_t i = 0; i < Studio::q580Params.size(); ++i)
-        q580Raw[i] = raw (parameters, Studio::q580Params[i].id);
-    q580Raw[Studio::Q580Row::squarePulse] = raw (parameters, "q580_squarePulse");
-    q580Raw[Studio::Q580Row::octave] = raw (parameters, "q580_octave");
+        q580Ids[i] = Studio::q580Params[i].id;
+    q580Ids[Studio::Q580Row::squarePulse] = "q580_squarePulse";
+    q580Ids[Studio::Q580Row::octave] = "q580_octave";
 
-    bindRaw (parameters, Studio::rhythmIds, rhythmRaw);
-    bindRaw (parameters, Studio::chorusIds, chorusRaw);
-    bindRaw (parameters, Studio::reverbIds, reverbRaw);
-    bindRaw (parameters, Studio::tapeIds, tapeRaw);
+    bindRaw (parameters, q580Ids, q580Raw, q580Defaults);
+    bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
+    bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
+    bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
+    bindRaw (parameters, Studio::tapeIds, tapeRaw, tapeDefaults);
 
     for (int t = 0; t < numTracks; ++t)
+    {
+        std::array<juce::String, Studio::numTrackControls> trackIds;
+        std::array<const char*, Studio::numTrackControls> ids {};
         for (int c = 0; c < Studio::numTrackControls; ++c)
-            tapeStrips[(size_t) t].raw[(size_t) c] = raw (parameters, Studio::trackId (t, (Studio::TrackControl) c));
+        {
+            trackIds[(size_t) c] = Studio::trackId (t, (Studio::TrackControl) c);
+            ids[(size_t) c] = trackIds[(size_t) c].toRawUTF8();
+        }
+        auto& strip = tapeStrips[(size_t) t];
+        bindRaw (parameters, ids, strip.raw, strip.defaults);
+    }
 
     noteMap.fill (-1);
+    keyboardEvents.ensureSize (256);
     setCurrentProgram (0);
 }
 

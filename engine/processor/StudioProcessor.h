@@ -14,6 +14,7 @@
 #include "effects/ChorusPhaser.h"
 #include "effects/SpringReverb.h"
 #include "tape/TapeDeck.h"
+#include "tape/TapeMemory.h"
 #include "tape/TapeStrip.h"
 
 namespace Studio
@@ -123,6 +124,9 @@ public:
     bool saveTape (const juce::File& file);
     bool loadTape (const juce::File& file);
     void newTape();
+    // The tape memory is made resident by a thread of its own from construction on; this waits until
+    // it is. A load waits for it first, so that it never takes the tracks' page faults under the lock.
+    void waitForTapeMemory() const;
 
     // ---- Published by the audio thread, read by the desk ---------------------------------------
     // The units whose published values the desk reads: the tape deck's atomics (position, counter,
@@ -158,6 +162,8 @@ private:
     void takeProgramChange();
     void applyRhythmCommands();
     void renderSynth (juce::MidiBuffer& midi, int numSamples);
+    void releaseKeyboard();
+    void retellKeyboard (const juce::MidiMessageMetadata& event);
     void runChorus (int numSamples);
     void runRhythmBox (int numSamples);
     void runReverb (int numSamples, float* left, float* right);
@@ -168,7 +174,7 @@ private:
     struct Arming;
     Arming armedTracks() const;
     void applyTapeCommands();
-    void playTape (int numSamples);
+    void playTape (int numSamples, unsigned mask);
     Studio::StripCoefficients stripCoefficients() const;
     void runStrips (int numSamples, unsigned mask, const Studio::StripCoefficients& k, float* left, float* right,
                     float* send);
@@ -185,6 +191,12 @@ private:
     std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
     std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
     std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
+    // Each raw value's default, in the same places, read in place of a value that is not a number.
+    std::array<float, Studio::Q580Row::rawSize> q580Defaults {};
+    std::array<float, Studio::RhythmParam::count> rhythmDefaults {};
+    std::array<float, Studio::ChorusParam::count> chorusDefaults {};
+    std::array<float, Studio::ReverbParam::count> reverbDefaults {};
+    std::array<float, Studio::TapeParam::count> tapeDefaults {};
 
     // Programs: written by the message thread, taken by the audio thread at its next block.
     std::atomic<int> currentProgram { 0 };
@@ -196,6 +208,8 @@ private:
     Q580::ClassicSettings synthSettings;
     Studio::SynthLevel synthLevel;
     std::array<int, 128> noteMap {};  // per key the note it started, -1 for none
+    // Events handed to the keyboard state one call at a time; room for them is made at construction.
+    juce::MidiBuffer keyboardEvents;
     float pitchWheel = 0.0f;
 
     // Rhythm box and chorus.
@@ -213,6 +227,9 @@ private:
 
     double sampleRate = 48000.0;
     Studio::StageClock* stageClock = nullptr;
+
+    // Last, so that its thread starts once everything else stands and stops before the tape goes.
+    Studio::TapeMemory tapeMemory { tapeDeck };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioProcessor)
 };

@@ -8,7 +8,7 @@
 void StudioProcessor::updateRhythmSettings()
 {
     using namespace Studio::RhythmParam;
-    const auto value = [this] (int i) { return Studio::rawValue (rhythmRaw, i); };
+    const auto value = [this] (int i) { return Studio::rawValue (rhythmRaw, rhythmDefaults, i); };
     const auto choice = [&] (int i) { return (int) std::lround (value (i)); };
 
     auto& s = rhythmSettings;

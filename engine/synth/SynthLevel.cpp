@@ -1,4 +1,5 @@
 #include "synth/SynthLevel.h"
+#include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
 
 #include <cmath>
@@ -8,14 +9,19 @@ namespace Studio
 void SynthLevel::prepare (double sampleRate)
 {
     const float sr = (float) sampleRate;
-    dcOut = 0.0f;
-    dcCoeff = poleAt (120.0f, sr);
-    meanSquare = 0.0f;
-    gain = 1.0f;
-    dcIn = 0.0f;
+    clear();
+    dcCoeff = poleAt (5.0f, sr);
     rmsCoeff = easing (0.02f, sr);
     fallCoeff = easing (0.003f, sr);
     riseCoeff = easing (0.4f, sr);
+}
+
+void SynthLevel::clear()
+{
+    meanSquare = 0.0f;
+    gain = 1.0f;
+    dcIn = 0.0f;
+    dcOut = 0.0f;
 }
 
 void SynthLevel::process (float* samples, int numSamples)
@@ -32,6 +38,14 @@ void SynthLevel::process (float* samples, int numSamples)
         const float target = rms > targetRms ? targetRms / rms : 1.0f;
         gain += (target - gain) * (gain > target ? fallCoeff : riseCoeff);
         samples[i] = x * gain;
+    }
+
+    // A sample that is no number, or one so loud that its square overflows, would hold the measure
+    // (and so the gain) at NaN for good.
+    if (! allFinite (meanSquare, gain, dcIn, dcOut))
+    {
+        clear();
+        silenceNonFinite (samples, numSamples);
     }
 }
 } // namespace Studio

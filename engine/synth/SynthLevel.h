@@ -4,7 +4,8 @@ namespace Studio
 {
 // The synthesizer's level stage: only ever turns the voice down, holding loud presets near an RMS of
 // 0.13 while quiet ones pass at unity. Loudness is a 20 ms mean square of the DC-free signal; the gain
-// falls with 3 ms and recovers with 400 ms.
+// falls with 3 ms and recovers with 400 ms. The side chain's DC blocker sits at 5 Hz, far below the
+// lowest note, so that a bass note is measured whole and held as level as a high one.
 struct SynthLevel
 {
     float meanSquare = 0.0f;
@@ -18,6 +19,8 @@ struct SynthLevel
 
     // Clears the state and sets the coefficients for the rate.
     void prepare (double sampleRate);
+    // Clears the state: unity gain, nothing measured.
+    void clear();
     // Levels the samples in place.
     void process (float* samples, int numSamples);
 };

@@ -14,7 +14,7 @@ constexpr int pieceLength = 32;
 void StudioProcessor::updateSynthSettings()
 {
     namespace row = Studio::Q580Row;
-    const auto v = [this] (int i) { return Studio::rawValue (q580Raw, i); };
+    const auto v = [this] (int i) { return Studio::rawValue (q580Raw, q580Defaults, i); };
     auto& s = synthSettings;
     s.upper = v (row::upper);
     s.lower = v (row::lower);
@@ -40,15 +40,39 @@ void StudioProcessor::updateSynthSettings()
     s.pitchWheel = pitchWheel;
 }
 
+// Controllers 120 and 123 let go of every key the keyboard state shows, on all 16 channels (the
+// framework would release only the controller's own channel, and for 123 only).
+void StudioProcessor::releaseKeyboard()
+{
+    keyboardEvents.clear();
+    for (int channel = 1; channel <= 16; ++channel)
+        keyboardEvents.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+    keyboardState.processNextMidiBuffer (keyboardEvents, 0, 1, false);
+}
+
+// The keyboard state heard the block's notes at its start; those after a release are told again.
+void StudioProcessor::retellKeyboard (const juce::MidiMessageMetadata& event)
+{
+    keyboardEvents.clear();
+    keyboardEvents.addEvent (event.data, event.numBytes, 0);
+    keyboardState.processNextMidiBuffer (keyboardEvents, 0, 1, false);
+}
+
 void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
 {
+    bool keysReleased = false;
+
     // Classified from the raw bytes: building a juce::MidiMessage could allocate for long messages.
-    const auto handle = [this] (const juce::MidiMessageMetadata& event) {
+    const auto handle = [this, &keysReleased] (const juce::MidiMessageMetadata& event) {
         if (event.numBytes < 3)
             return;
         const auto* d = event.data;
         const int status = d[0] & 0xf0;
         const int key = d[1] & 0x7f;
+
+        const bool noteEvent = status == 0x80 || status == 0x90;
+        if (noteEvent && keysReleased)
+            retellKeyboard (event);
 
         if (status == 0x90 && d[2] > 0)
         {
@@ -56,7 +80,7 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
             // lets go of the note it started, so that note cannot linger among the held ones.
             if (noteMap[(size_t) key] >= 0)
                 synth.noteOff (noteMap[(size_t) key], synthSettings);
-            const int octave = roundEven (Studio::rawValue (q580Raw, Studio::Q580Row::octave));
+            const int octave = roundEven (Studio::rawValue (q580Raw, q580Defaults, Studio::Q580Row::octave));
             const int note = juce::jlimit (0, 127, key + 12 * octave);
             noteMap[(size_t) key] = note;
             synth.noteOn (note, synthSettings);
@@ -73,6 +97,8 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
         {
             synth.reset();
             noteMap.fill (-1);
+            releaseKeyboard();
+            keysReleased = true;
         }
         else if (status == 0xe0)
         {

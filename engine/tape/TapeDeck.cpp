@@ -1,6 +1,7 @@
 #include "tape/TapeDeck.h"
 #include "dsp/Biquad.h"
 #include "dsp/DspMath.h"
+#include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ enum : int
 
 constexpr int numTracks = TapeDeck::numTracks;
 constexpr float sampleScale = TapeDeck::sampleScale;
+// The record write touches the tape only while a track's envelope is above this.
+constexpr float writeThreshold = 0.0001f;
 
 // A setting limited to lo..hi; one that is not a number counts as 0.
 double limited (float value, double lo, double hi) noexcept
@@ -166,6 +169,13 @@ void gatherPoints (const int16_t* const* track, int64_t n, __m128 (&point)[4]) n
     }
     _MM_TRANSPOSE4_PS (point[0], point[1], point[2], point[3]);
 }
+
+// All-ones in the lane of each track that plays, zeros in those silent (bit k of `silent` set).
+inline __m128 playingLanes (unsigned silent) noexcept
+{
+    const auto lane = [silent] (int k) { return ((silent >> k) & 1u) != 0 ? 0 : -1; };
+    return _mm_castsi128_ps (_mm_set_epi32 (lane (3), lane (2), lane (1), lane (0)));
+}
 #endif
 
 // floor for tape positions, without the library call.
@@ -259,9 +269,125 @@ struct TapeDeck::Chunk
 
     int start = 0, length = 0;
     bool moved = false;  // the position changed within the chunk
+    // Per sample the tracks silent under the record write (bit k for track k), and whether any is,
+    // and whether the same ones are throughout.
+    uint8_t silent[capacity];
+    bool anySilent = false, sameSilence = true;
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
     int64_t index[capacity];
     float fraction[capacity], gate[capacity], hiss[capacity][numTracks], worn[capacity][numTracks];
+};
+
+// The record write as the playback sees it ahead of time. The write runs after the playback of the
+// same block, so a read near the record head would hear fresh tape only where an earlier block had
+// written it, and so differ with the block size. Instead, a track is silent in the playback (it reads
+// nothing, and lends its neighbours no crosstalk) wherever the write may touch it: while its record
+// envelope is above the write threshold, and after that until the heads have moved on past what it
+// wrote. The envelopes and the write's reach are worked out on copies, sample by sample, exactly as
+// recordBlock will work them, from the transport at the block's start (which can only stop within the
+// block, so at worst this overstates the write). The live monitor carries what is being recorded.
+struct TapeDeck::WriteReach
+{
+    WriteReach (const TapeDeck& deck, unsigned recordMask)
+        : c (easing (0.005, deck.hostRate)), prev (deck.recordHead)
+    {
+        const bool writing = deck.transport == recording && ! deck.paused;
+        for (int k = 0; k < numTracks; ++k)
+        {
+            target[k] = (writing && (recordMask & (1u << k)) != 0) ? 1.0f : 0.0f;
+            gain[k] = deck.recordGain[k];
+            front[k] = deck.writeFront[k];
+            hasTape[k] = deck.tracks[(size_t) k] != nullptr;
+            // A rising envelope above the threshold writes at every sample of the block; a falling one
+            // below it, with the heads past its write, never writes again: only the others are followed
+            // sample by sample.
+            if (target[k] > 0.0f && gain[k] > writeThreshold)
+                writingThroughout |= 1u << k;
+            else if (target[k] > 0.0f || gain[k] > writeThreshold || front[k] >= 0)
+                followed[numFollowed++] = k;
+        }
+    }
+
+    // The highest tape index the write reaches at a sample moving from prev to pos, -1 for none.
+    static int64_t reachAt (double prev, double pos, double speed) noexcept
+    {
+        if (! (speed > 0.0 && pos > prev))
+            return -1;
+        const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
+        return last >= std::max ((int64_t) 0, floorToInt (prev) + 1) ? last : -1;
+    }
+
+    // The silent tracks at each sample of a chunk whose motion is done.
+    forcedinline void follow (const TapeDeck& deck, Chunk& chunk) noexcept
+    {
+        chunk.anySilent = writingThroughout != 0;
+        chunk.sameSilence = true;
+        if (numFollowed == 0)
+        {
+            for (int j = 0; j < chunk.length; ++j)
+                chunk.silent[j] = (uint8_t) writingThroughout;
+            return;
+        }
+
+        for (int j = 0; j < chunk.length; ++j)
+        {
+            const double pos = deck.blockPositions[(size_t) (chunk.start + j)];
+            const double speed = deck.blockSpeeds[(size_t) (chunk.start + j)];
+            const auto reach = reachAt (prev, pos, speed);
+            prev = pos;
+
+            unsigned silent = writingThroughout;
+            for (int i = 0; i < numFollowed; ++i)
+            {
+                const int k = followed[i];
+                gain[k] += (target[k] - gain[k]) * c;
+                if (gain[k] > writeThreshold)
+                {
+                    if (reach >= 0 && hasTape[k])
+                        front[k] = reach;
+                    silent |= 1u << k;
+                }
+                else if (front[k] >= 0)
+                {
+                    // The four points a read takes begin one sample behind the head.
+                    if (speed < 0.0 || chunk.index[j] - 1 > front[k])
+                        front[k] = -1;
+                    else
+                        silent |= 1u << k;
+                }
+            }
+            chunk.silent[j] = (uint8_t) silent;
+            chunk.anySilent = chunk.anySilent || silent != 0;
+            chunk.sameSilence = chunk.sameSilence && silent == chunk.silent[0];
+        }
+    }
+
+    // Keeps the fronts for the next block. A track written throughout has its front where the block's
+    // last write reached.
+    void store (TapeDeck& deck, int numSamples) const noexcept
+    {
+        std::copy (std::begin (front), std::end (front), deck.writeFront);
+        for (int j = numSamples - 1; j >= 0 && writingThroughout != 0; --j)
+        {
+            const double before = j > 0 ? deck.blockPositions[(size_t) j - 1] : deck.recordHead;
+            const auto reach = reachAt (before, deck.blockPositions[(size_t) j], deck.blockSpeeds[(size_t) j]);
+            if (reach < 0)
+                continue;
+            for (int k = 0; k < numTracks; ++k)
+                if (((writingThroughout >> k) & 1u) != 0 && hasTape[k])
+                    deck.writeFront[k] = reach;
+            break;
+        }
+    }
+
+    const float c;
+    double prev;
+    float target[numTracks] {}, gain[numTracks] {};
+    int64_t front[numTracks] {};
+    bool hasTape[numTracks] {};
+    unsigned writingThroughout = 0;
+    int followed[numTracks] {};
+    int numFollowed = 0;
 };
 
 TapeDeck::TapeDeck()
@@ -274,14 +400,54 @@ void TapeDeck::blank()
     // The tracks are zeroed in place: the audio thread may read them as soon as the lock is free
     // again, so a track must never be left without memory. Only a missing track is allocated
     // (fresh memory from calloc is already zero).
+    const auto held = (size_t) std::clamp<int64_t> (recordedLength.load(), 0, trackLength);
     for (auto& track : tracks)
     {
         if (track == nullptr)
             track.calloc ((size_t) trackLength);
         else
-            std::memset (track.get(), 0, sizeof (int16_t) * (size_t) trackLength);
+            std::memset (track.get(), 0, sizeof (int16_t) * held);
     }
     recordedLength.exchange (0);
+}
+
+TapeDeck::Tracks TapeDeck::residentMemory (const std::atomic<bool>& cancel)
+{
+    // Fresh pages from calloc are mapped only when first written: one write to each (of the zero
+    // already there, through a volatile pointer so that it is not left out) makes it resident.
+    constexpr size_t pageSamples = 2048;               // 4 KB pages; larger ones are written more than once
+    constexpr size_t stepSamples = 256 * pageSamples;  // 1 MB between looks at `cancel`
+    Tracks memory;
+    for (auto& track : memory)
+    {
+        track.calloc ((size_t) trackLength);
+        if (track == nullptr)
+            return {};
+        volatile int16_t* samples = track.get();
+        for (size_t start = 0; start < (size_t) trackLength; start += stepSamples)
+        {
+            if (cancel.load())
+                return {};
+            const auto end = std::min ((size_t) trackLength, start + stepSamples);
+            for (size_t i = start; i < end; i += pageSamples)
+                samples[i] = 0;
+        }
+    }
+    return memory;
+}
+
+void TapeDeck::adoptMemory (Tracks& memory)
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    const auto held = (size_t) std::clamp<int64_t> (recordedLength.load(), 0, trackLength);
+    for (size_t k = 0; k < tracks.size(); ++k)
+    {
+        if (memory[k] == nullptr)
+            continue;
+        if (tracks[k] != nullptr)
+            std::memcpy (memory[k].get(), tracks[k].get(), sizeof (int16_t) * held);
+        tracks[k].swapWith (memory[k]);
+    }
 }
 
 void TapeDeck::insertBlankTape()
@@ -292,6 +458,7 @@ void TapeDeck::insertBlankTape()
     recordHead = 0.0;
     position = 0.0;
     counterZero = 0.0;
+    std::fill (std::begin (writeFront), std::end (writeFront), (int64_t) -1);
     positionSeconds.exchange (0.0);
     counterSeconds.exchange (0.0);
 }
@@ -323,6 +490,7 @@ void TapeDeck::prepare (double newHostRate, int blockSize)
             recordFilterState[k][j] = wearFilterState[k][j] = 0.0f;
     headContact = 0.0f;
     dropoutGain = 1.0f;
+    std::fill (std::begin (writeFront), std::end (writeFront), (int64_t) -1);
 }
 
 void TapeDeck::handleCommand (int command) noexcept
@@ -354,7 +522,7 @@ void TapeDeck::handleCommand (int command) noexcept
     }
 }
 
-void TapeDeck::process (float* const* playback, int numSamples, const TapeSettings& settings)
+void TapeDeck::process (float* const* playback, int numSamples, const TapeSettings& settings, unsigned recordMask)
 {
     if (numSamples > 0 && blockPositions.size() < (size_t) numSamples)
     {
@@ -365,20 +533,32 @@ void TapeDeck::process (float* const* playback, int numSamples, const TapeSettin
     designWear (settings);
     BlockPlan plan (*this, settings);
     Heads heads (*this);
+    WriteReach reach (*this, recordMask);
     Chunk chunk;
     for (chunk.start = 0; chunk.start < numSamples; chunk.start += Chunk::capacity)
     {
         chunk.length = std::min (Chunk::capacity, numSamples - chunk.start);
         moveChunk (plan, chunk);
+        reach.follow (*this, chunk);
         readChunk (heads, chunk);
         mixChunk (plan, chunk, playback);
     }
+    reach.store (*this, numSamples);
 
     for (int k = 0; k < numTracks; ++k)
     {
         for (int j = 0; j < 4; ++j)
             wearFilterState[k][j] = heads.wear[j][k];
         hissState[k] = plan.hissMemory[k];
+    }
+
+    // The tape itself holds only finite samples, but a playback memory that went bad would stay so.
+    if (! allFinite (wearFilterState, hissState))
+    {
+        std::fill (&wearFilterState[0][0], &wearFilterState[0][0] + numTracks * 4, 0.0f);
+        std::fill (std::begin (hissState), std::end (hissState), 0.0f);
+        for (int k = 0; k < numTracks; ++k)
+            silenceNonFinite (playback[k], numSamples);
     }
     publish();
 }
@@ -572,14 +752,21 @@ forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
 {
     const float* c = heads.wearCoeffs;
 
+    // A track under the record write reads silence (WriteReach).
+    const auto read = [&heads, &chunk] (int k, int j) {
+        return (chunk.anySilent && ((chunk.silent[j] >> k) & 1u) != 0)
+                   ? 0.0f
+                   : readTrack (heads.track[k], chunk.index[j], chunk.fraction[j]);
+    };
+
     // A tape standing still feeds the filters a constant; once they have settled on it (one more
     // step changes nothing) every further step gives the same value.
-    if (! chunk.moved)
+    if (! chunk.moved && chunk.sameSilence)
     {
         float probe[4][4], out[numTracks];
         std::memcpy (probe, heads.wear, sizeof (probe));
         for (int k = 0; k < numTracks; ++k)
-            out[k] = wearFilter (c, probe, k, readTrack (heads.track[k], chunk.index[0], chunk.fraction[0]));
+            out[k] = wearFilter (c, probe, k, read (k, 0));
         if (std::memcmp (probe, heads.wear, sizeof (probe)) == 0)
         {
             for (int j = 0; j < chunk.length; ++j)
@@ -595,11 +782,14 @@ forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
         const Lanes lanes[5] = { Lanes (c[0]), Lanes (c[1]), Lanes (c[2]), Lanes (c[3]), Lanes (c[4]) };
         Lanes w0 = _mm_loadu_ps (heads.wear[0]), w1 = _mm_loadu_ps (heads.wear[1]), w2 = _mm_loadu_ps (heads.wear[2]),
               w3 = _mm_loadu_ps (heads.wear[3]);
+        const __m128 steadyLanes = chunk.anySilent ? playingLanes (chunk.silent[0]) : _mm_setzero_ps();
         for (int j = 0; j < chunk.length; ++j)
         {
             __m128 p[4];
             gatherPoints (heads.track, chunk.index[j], p);
-            const Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
+            Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
+            if (chunk.anySilent)
+                x = _mm_and_ps (x.v, chunk.sameSilence ? steadyLanes : playingLanes (chunk.silent[j]));
             _mm_storeu_ps (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x).v);
         }
         _mm_storeu_ps (heads.wear[0], w0.v);
@@ -612,7 +802,7 @@ forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
 
     for (int j = 0; j < chunk.length; ++j)
         for (int k = 0; k < numTracks; ++k)
-            chunk.worn[j][k] = wearFilter (c, heads.wear, k, readTrack (heads.track[k], chunk.index[j], chunk.fraction[j]));
+            chunk.worn[j][k] = wearFilter (c, heads.wear, k, read (k, j));
 }
 
 // Crosstalk from the neighbouring tracks, hiss and the gate.
@@ -662,7 +852,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
         // A track whose envelope is falling and already below the write threshold writes nothing
         // this block; with silent input and silent filters its filtered signal stays exactly zero,
         // so only its envelope moves.
-        if (target == 0.0f && recordGain[k] <= 0.0001f && state[0] == 0.0f && state[1] == 0.0f && state[2] == 0.0f
+        if (target == 0.0f && recordGain[k] <= writeThreshold && state[0] == 0.0f && state[1] == 0.0f && state[2] == 0.0f
             && state[3] == 0.0f && std::all_of (source, source + numSamples, [] (float x) { return x == 0.0f; }))
         {
             if (recordGain[k] != 0.0f)
@@ -684,7 +874,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
             const float y = runCascade (recordCoeffs, state[0], state[1], state[2], state[3], s);
             const double pos = blockPositions[(size_t) j];
 
-            if (tape != nullptr && recordGain[k] > 0.0001f && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
+            if (tape != nullptr && recordGain[k] > writeThreshold && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
             {
                 const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
                 const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
@@ -701,6 +891,14 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
             lastY = y;
         }
         lastWritten[k] = lastY;
+
+        // A source sample that is no number would hold the record filter at NaN, and so every later
+        // write at silence, for good; the block it arrived in is all it spoils.
+        if (! allFinite (recordFilterState[k], lastWritten[k]))
+        {
+            std::fill (state, state + 4, 0.0f);
+            lastWritten[k] = 0.0f;
+        }
     }
 
     if (numSamples > 0)

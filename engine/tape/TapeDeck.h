@@ -70,15 +70,29 @@ public:
         return (int16_t) (int) ((scaled + roundingShift) - roundingShift);
     }
 
+    // The tape memory: four blocks of trackLength samples.
+    using Tracks = std::array<juce::HeapBlock<int16_t>, numTracks>;
+
     TapeDeck();
     ~TapeDeck() = default;
 
     // ---- Message thread, holding `lock` (and the constructor) ----------------------------------
-    // Zeroes the four tracks (allocating any that are missing) and the recorded length.
+    // Zeroes the four tracks (allocating any that are missing) and the recorded length. Nothing lies
+    // on the tape past the recorded length (the record write raises it past every sample it writes, a
+    // load sets it to what it loaded), so only the tape up to it is zeroed.
     void blank();
     // A blank tape with the transport stopped dead and the heads and counter at its start: what a
     // new tape and the start of a load put in.
     void insertBlankTape();
+
+    // ---- Any thread but the audio thread --------------------------------------------------------
+    // Four tracks' worth of zeroed memory with every page written, so that no one touching it later
+    // takes a page fault: made without the lock, in steps that end early (returning nothing) once
+    // `cancel` is raised.
+    static Tracks residentMemory (const std::atomic<bool>& cancel);
+    // Takes the lock, moves what the tape holds (up to the recorded length) into `memory` and makes it
+    // the tape's; `memory` is left holding the old tracks, to be freed once the lock is released.
+    void adoptMemory (Tracks& memory);
 
     // Tape files (TapeFiles.cpp). Message thread; each takes the lock itself.
     bool saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata);
@@ -91,15 +105,18 @@ public:
     // One code from the tape command ring; codes outside 1..8 do nothing.
     void handleCommand (int command) noexcept;
     // Moves the tape through one block and writes the four tracks' playback, then publishes.
-    void process (float* const* playback, int numSamples, const TapeSettings& settings);
+    // recordMask: the tracks armed to record (see recordBlock); a track is silent in the playback
+    // wherever the block's record write may touch it (WriteReach).
+    void process (float* const* playback, int numSamples, const TapeSettings& settings, unsigned recordMask = 0);
     // Writes the block's record sources onto the tracks in `mask`, along the block's motion.
     void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
 
     // ---- Shared between the threads ------------------------------------------------------------
     // The tape memory: zero-filled blocks of trackLength samples; a block whose allocation failed
     // stays null and then plays silence and takes no recording. Touched only under `lock`, which the
-    // audio thread only tries and the message thread's tape operations hold throughout.
-    std::array<juce::HeapBlock<int16_t>, numTracks> tracks;
+    // audio thread only tries and the message thread's tape operations hold throughout; the blocks
+    // themselves are replaced once, soon after start, by resident ones (adoptMemory).
+    Tracks tracks;
     juce::SpinLock lock;
 
     // Published for the desk, which reads them without the lock: written by the audio thread in every
@@ -117,6 +134,7 @@ private:
     struct BlockPlan;  // one block's constants and the motion's and noise's working copies
     struct Heads;      // the tracks and the head-wear filter as the read phase works on them
     struct Chunk;      // up to 64 samples on their way through motion, reads and mix
+    struct WriteReach; // where the block's record write may touch each track, for the playback
 
     void stop() noexcept;
     void enter (int state) noexcept;
@@ -160,6 +178,10 @@ private:
     float lastWritten[numTracks] = {};
     float recordFilterState[numTracks][4] = {};
     float recordCoeffs[5] = {};
+    // Per track, the highest tape index the record write has reached since it last began writing, or
+    // -1 once the heads have moved on from it: until then the track is silent in the playback, so that
+    // what the heads read never depends on where a block happened to end.
+    int64_t writeFront[numTracks] = { -1, -1, -1, -1 };
 
     // Where the tape was at each sample of the block, and how fast it moved, for the record write.
     std::vector<double> blockPositions;

@@ -15,20 +15,40 @@ const juce::String sheetHeader { "Q580 Studio track sheet" };
 
 // Hands everything on to a stream the caller keeps. The writer deletes its stream and writes its
 // final header while doing so; with this in between, the file stream outlives the writer and its
-// status, after a last flush, tells whether every byte reached the file.
+// status, after a last flush, tells whether a write failed. It also counts how far the writer wrote.
 class ForwardingStream : public juce::OutputStream
 {
 public:
-    explicit ForwardingStream (juce::OutputStream& targetStream) : target (targetStream) {}
+    ForwardingStream (juce::OutputStream& targetStream, juce::int64& furthestByte)
+        : target (targetStream), furthest (furthestByte) {}
 
     void flush() override { target.flush(); }
     bool setPosition (juce::int64 newPosition) override { return target.setPosition (newPosition); }
     juce::int64 getPosition() override { return target.getPosition(); }
-    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+    bool write (const void* data, size_t numBytes) override
+    {
+        furthest = std::max (furthest, target.getPosition() + (juce::int64) numBytes);
+        return target.write (data, numBytes);
+    }
 
 private:
     juce::OutputStream& target;
+    juce::int64& furthest;
 };
+
+// Whether a finished tape file holds everything its writer produced. The file stream reports a
+// write that fails, but not one cut short (by a file-size limit or a full disk), nor any failure of
+// the flush before the header is rewritten: so the file must reach exactly as far as the writer
+// wrote, and its header must claim the tape's frames.
+bool holdsWholeTape (const juce::File& file, juce::int64 bytesWritten, juce::int64 frames)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr || file.getSize() != bytesWritten)
+        return false;
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+    return reader != nullptr && reader->lengthInSamples == frames && (int) reader->numChannels == TapeDeck::numTracks
+           && reader->bitsPerSample == 24;
+}
 } // namespace
 
 bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata)
@@ -37,6 +57,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
     // leaves the old file as it was.
     const juce::TemporaryFile temp (file);
     bool complete = true;
+    juce::int64 produced = 0, frames = 0;
     {
         const juce::SpinLock::ScopedLockType hold (lock);
         stop();
@@ -45,6 +66,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         const auto n = recordedLength.load();
         if (n < 1)
             return false;
+        frames = n;
 
         juce::FileOutputStream out (temp.getFile(), 32768);
         if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk())
@@ -55,7 +77,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
             values.set (key, value);
 
         // The writer takes the stream over only when it is made.
-        auto forward = std::make_unique<ForwardingStream> (out);
+        auto forward = std::make_unique<ForwardingStream> (out, produced);
         std::unique_ptr<juce::AudioFormatWriter> writer (
             juce::WavAudioFormat().createWriterFor (forward.get(), TapeDeck::tapeRate, numTracks, 24, values, 0));
         if (writer == nullptr)
@@ -86,7 +108,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         out.flush();
         complete = complete && out.getStatus().wasOk();
     }
-    return complete && temp.overwriteTargetFileWithTemporary();
+    return complete && holdsWholeTape (temp.getFile(), produced, frames) && temp.overwriteTargetFileWithTemporary();
 }
 
 bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& metadata)
@@ -141,6 +163,7 @@ bool StudioProcessor::saveTape (const juce::File& file)
 
 bool StudioProcessor::loadTape (const juce::File& file)
 {
+    waitForTapeMemory();
     juce::StringPairArray metadata;
     if (! tapeDeck.loadWav (file, metadata))
         return false;
@@ -154,6 +177,8 @@ bool StudioProcessor::loadTape (const juce::File& file)
         setTrackName (track, ours ? lines[track + 1].fromFirstOccurrenceOf (": ", false, false) : juce::String());
     return true;
 }
+
+void StudioProcessor::waitForTapeMemory() const { tapeMemory.waitUntilResident(); }
 
 void StudioProcessor::newTape()
 {

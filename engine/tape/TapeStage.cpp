@@ -2,6 +2,7 @@
 #include "dsp/Smoothing.h"
 
 #include <cmath>
+#include <limits>
 
 // The tape-and-mix stage: tape deck, the four track strips, recording, live monitor; and the master.
 
@@ -20,7 +21,7 @@ struct StudioProcessor::Arming
     bool synthTaken = false, drumsTaken = false;
 };
 
-float StudioProcessor::tapeValue (int param) const noexcept { return Studio::rawValue (tapeRaw, param); }
+float StudioProcessor::tapeValue (int param) const noexcept { return Studio::rawValue (tapeRaw, tapeDefaults, param); }
 
 void StudioProcessor::updateTapeSettings()
 {
@@ -53,12 +54,12 @@ void StudioProcessor::mixTape (int numSamples, float* left, float* right, float*
     const juce::SpinLock::ScopedTryLockType tapeLock (tapeDeck.lock);
     const bool locked = tapeLock.isLocked();
 
+    const auto arming = armedTracks();
     if (locked)
     {
         applyTapeCommands();
-        playTape (numSamples);
+        playTape (numSamples, arming.mask);
     }
-    const auto arming = armedTracks();
     const auto k = stripCoefficients();
     runStrips (numSamples, arming.mask, k, left, right, send);
     if (locked)
@@ -80,13 +81,14 @@ void StudioProcessor::applyTapeCommands()
     Studio::drainCommands (tapeFifo, tapeCommands, [this] (int command) { tapeDeck.handleCommand (command); });
 }
 
-// The transport moves and the four tracks play onto their playback channels.
-void StudioProcessor::playTape (int numSamples)
+// The transport moves and the four tracks play onto their playback channels; an armed track is
+// silent there while the record write touches it.
+void StudioProcessor::playTape (int numSamples, unsigned mask)
 {
     float* playback[numTracks];
     for (int k = 0; k < numTracks; ++k)
         playback[k] = scratch.getWritePointer (Studio::Scratch::playback + k);
-    tapeDeck.process (playback, numSamples, tapeSettings);
+    tapeDeck.process (playback, numSamples, tapeSettings, mask);
 }
 
 StudioProcessor::Arming StudioProcessor::armedTracks() const
@@ -251,7 +253,8 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     {
         const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
         limiterGain += (1.0f - limiterGain) * limiterRelease;
-        if (limiterGain * peak > ceiling)
+        // An infinite peak leaves as silence; it would hold the gain at nothing for a second.
+        if (limiterGain * peak > ceiling && peak <= std::numeric_limits<float>::max())
             limiterGain = ceiling / peak;
         left[i] = limit (left[i] * limiterGain);
         right[i] = limit (right[i] * limiterGain);

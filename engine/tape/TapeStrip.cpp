@@ -1,5 +1,6 @@
 #include "tape/TapeStrip.h"
 #include "dsp/Biquad.h"
+#include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
 #include "processor/Params.h"
 
@@ -12,16 +13,21 @@ namespace
 {
 float rawValue (const TapeStrip& strip, TrackControl control) noexcept
 {
-    return Studio::rawValue (strip.raw, (int) control);
+    return Studio::rawValue (strip.raw, strip.defaults, (int) control);
 }
 } // namespace
 
 void TapeStrip::reset() noexcept
 {
+    clearMemory();
+    lastLowDb = lastHighDb = 1000.0f;
+}
+
+void TapeStrip::clearMemory() noexcept
+{
     lowState[0] = lowState[1] = 0.0f;
     highState[0] = highState[1] = 0.0f;
     vuEnvelope = 0.0f;
-    lastLowDb = lastHighDb = 1000.0f;
 }
 
 int TapeStrip::input() const noexcept
@@ -135,6 +141,16 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
             send[i] += gainSend * e;
             bounce[i] = fader * e;
         }
+    }
+
+    // Every sample entering the strip reaches its meter: one that is no number (from the tape or a
+    // live source) would keep the meter NaN, and the shelves with it, for good. What it did to this
+    // block leaves as silence.
+    if (! allFinite (vuEnvelope, lowState, highState))
+    {
+        clearMemory();
+        for (float* samples : { signal, bounce, left, right, send })
+            silenceNonFinite (samples, numSamples);
     }
     return vuEnvelope * 1.5708f;
 }

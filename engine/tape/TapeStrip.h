@@ -19,6 +19,7 @@ struct StripCoefficients
 struct TapeStrip
 {
     std::array<std::atomic<float>*, 8> raw {};  // the track's controls in TrackControl order
+    std::array<float, 8> defaults {};           // their defaults, read in place of a value that is no number
     float lowCoeffs[5] = {};
     float highCoeffs[5] = {};
     float lowState[2] = {};
@@ -33,6 +34,8 @@ struct TapeStrip
 
     // Clears the filters and the meter for a new sample rate; the gains keep their values.
     void reset() noexcept;
+    // Clears the filters' states and the meter.
+    void clearMemory() noexcept;
 
     // The input choice (nearest integer of the raw value) and whether the track is in the record
     // mask: armed with an input other than Off.

@@ -141,3 +141,44 @@ TEST (Concurrency, TapeFileOperationsWhileTheTapeRecords)
     }
     EXPECT_GE (operations.load(), 6);
 }
+
+namespace
+{
+// Records the synthesizer on track 1 for a second, from the first block after construction; returns
+// the output and leaves the recording on the tape.
+juce::AudioBuffer<float> recordFromStart (StudioProcessor& p)
+{
+    p.prepareToPlay (48000.0, 256);
+    Testing::setParam (p, "q580_sustain", 9.0f);
+    Testing::setParam (p, Studio::trackId (0, Studio::TrackControl::Input), (float) Studio::TrackInput::Synth);
+    Testing::setParam (p, Studio::trackId (0, Studio::TrackControl::Arm), 1.0f);
+    p.pushTapeCommand (Studio::TapeCommand::Record);
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+    return Testing::render (p, 48000, 256, events);
+}
+} // namespace
+
+// The tape memory is handed over by its own thread while the audio thread records from the very
+// first block: the recording and the sound are those of a processor whose memory had settled.
+TEST (Concurrency, ARecordingWhileTheTapeMemorySettlesLosesNothing)
+{
+    StudioProcessor settled;
+    settled.waitForTapeMemory();
+    const auto expected = recordFromStart (settled);
+
+    StudioProcessor fresh;
+    const auto got = recordFromStart (fresh);
+    fresh.waitForTapeMemory();
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::equal (got.getReadPointer (c), got.getReadPointer (c) + 48000, expected.getReadPointer (c)));
+    const auto length = settled.tapeDeck.recordedLength.load();
+    ASSERT_GT (length, 20000);
+    EXPECT_EQ (fresh.tapeDeck.recordedLength.load(), length);
+    EXPECT_TRUE (std::equal (fresh.tapeDeck.tracks[0].get(), fresh.tapeDeck.tracks[0].get() + length + 1000,
+                             settled.tapeDeck.tracks[0].get()));
+
+    // Processors destroyed at once stop their memory threads on the way.
+    for (int i = 0; i < 5; ++i)
+        StudioProcessor passing;
+}

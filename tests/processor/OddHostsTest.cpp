@@ -21,6 +21,7 @@ void setUpStudio (StudioProcessor& p)
     Testing::setParam (p, "yb_on", 1.0f);
     Testing::setParam (p, Studio::trackId (0, Studio::TrackControl::Input), (float) Studio::TrackInput::Synth);
     Testing::setParam (p, Studio::trackId (0, Studio::TrackControl::Arm), 1.0f);
+    p.waitForTapeMemory();
     for (int k : { 1, 2, 3 })
     {
         int16_t* track = p.tapeDeck.tracks[(size_t) k].get();

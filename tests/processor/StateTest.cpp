@@ -294,6 +294,50 @@ TEST (State, WrongPatternWordCountKeepsThePatternMemory)
     }
 }
 
+// Sheet texts of millions of characters in a state (from a damaged settings file, say) are cleaned
+// as fast as short ones: the sheet keeps their first 24 characters.
+TEST (State, MultiMegabyteSheetTextsKeepTheirFirst24Characters)
+{
+    StudioProcessor p;
+    const auto longText = juce::String::repeatedString ("abc", 3'000'000);
+    std::unique_ptr<juce::XmlElement> keep;
+    restoredRoot (p, "<Q580Studio sheetTitle=\" " + longText + "\" trackName3=\"" + longText + " \"/>", keep);
+    EXPECT_EQ (p.sheetTitle(), longText.substring (0, 24));
+    EXPECT_EQ (p.trackName (2), longText.substring (0, 24));
+
+    p.setTrackName (0, longText);
+    EXPECT_EQ (p.trackName (0), longText.substring (0, 24));
+}
+
+// A restored trim far beyond any preset's is held to a loudness correction (+18 dB at most): the
+// voice then comes out levelled, as with any preset, rather than silenced by an overflowing level stage.
+TEST (State, AHugeRestoredTrimIsHeldAndTheVoiceStaysLevelled)
+{
+    auto p = Testing::makePrepared();
+    std::unique_ptr<juce::XmlElement> keep;
+    for (const char* trim : { "1e30", "-1e30", "0" })
+    {
+        SCOPED_TRACE (trim);
+        restoredRoot (*p, juce::String ("<Q580Studio trim=\"") + trim + "\"/>", keep);
+        const float held = StudioProcessorProbe::presetTrim (*p).load();
+        EXPECT_GE (held, 0.125f);
+        EXPECT_LE (held, 8.0f);
+    }
+
+    restoredRoot (*p, "<Q580Studio trim=\"1e30\"/>", keep);
+    Testing::setParam (*p, "q580_sustain", 9.0f); // a held note that holds
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+    std::vector<float> synth;
+    Testing::render (*p, 48000, 512, events, [&] (int n) {
+        const float* x = p->scratch.getReadPointer (Studio::Scratch::synth);
+        synth.insert (synth.end(), x, x + n);
+    });
+    const double level = Testing::rms (synth, 24000, 48000);
+    EXPECT_GT (level, 0.1);
+    EXPECT_LT (level, 0.2);
+}
+
 TEST (State, SheetTextSetters)
 {
     StudioProcessor p;

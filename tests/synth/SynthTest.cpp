@@ -5,6 +5,7 @@
 #include "TestHelpers.h"
 
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <numeric>
 #include <vector>
@@ -615,23 +616,21 @@ TEST (SynthLevel, BringsALoudToneToTheTargetAndPassesAQuietOne)
     }
 }
 
-// The loudness is measured without what lies below 120 Hz: a low tone is measured quieter than it
-// is and so kept louder, by the side chain's one-pole high-pass response at its frequency.
-TEST (SynthLevel, SideChainMeasuresAboveItsCorner)
+// A steady loud tone settles within 1 dB of an RMS of 0.13 whatever its pitch: the side chain's DC
+// blocker lies far below the lowest note, so a bass note is measured whole.
+TEST (SynthLevel, HoldsEveryPitchFromBassToTreble)
 {
     const double sr = 48000.0;
-    const double c = std::exp (-6.283185307179586 * 120.0 / sr);
-    for (const double hz : { 60.0, 120.0, 240.0, 2000.0 })
+    for (const double hz : { 55.0, 82.4, 110.0, 220.0, 440.0, 880.0, 2000.0 })
     {
-        const std::complex<double> z = std::polar (1.0, 6.283185307179586 * hz / sr);
-        const double response = std::abs (c * (1.0 - 1.0 / z) / (1.0 - c / z));
         Studio::SynthLevel level;
         level.prepare (sr);
         std::vector<float> x (72000);
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] = (float) std::sin (6.283185307179586 * hz * (double) i / sr);
+            x[i] = (float) (0.8 * std::sin (6.283185307179586 * hz * (double) i / sr));
         level.process (x.data(), (int) x.size());
-        EXPECT_NEAR (Testing::rms (x, 48000, 72000), 0.13 / response, 0.05 * 0.13 / response) << hz << " Hz";
+        const double db = 20.0 * std::log10 (Testing::rms (x, 48000, 72000) / 0.13);
+        EXPECT_LT (std::abs (db), 1.0) << hz << " Hz";
     }
 }
 
@@ -716,5 +715,55 @@ TEST (SynthStage, ProcessBlockDoesNotAllocate)
         Testing::AllocationScope scope;
         p->processBlock (block, midi);
         EXPECT_EQ (scope.count(), 0u) << b;
+    }
+}
+
+// A block that drove the level stage to NaN (a sample that is no number, or one whose square
+// overflows) leaves it as it was prepared: the next loud tone settles at 0.13 again.
+TEST (SynthLevel, RecoversFromABlockThatIsNoNumber)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f })
+    {
+        SCOPED_TRACE (bad);
+        Studio::SynthLevel level;
+        level.prepare (48000.0);
+        std::vector<float> spoiled (512, 0.5f);
+        spoiled[100] = bad;
+        level.process (spoiled.data(), (int) spoiled.size());
+        EXPECT_TRUE (Testing::allFinite (spoiled));
+
+        std::vector<float> x (48000);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) (0.8 * std::sin (6.283185307179586 * 440.0 * (double) i / 48000.0));
+        level.process (x.data(), (int) x.size());
+        EXPECT_NEAR (Testing::rms (x, 24000, 48000), 0.13, 0.01);
+    }
+}
+
+// Controllers 120 and 123, on any channel, release every key the keyboard state shows, on every
+// channel; a key struck after them in the same block stays down.
+TEST (SynthInput, AllNotesOffReleasesEveryKeyOnScreen)
+{
+    for (const int controller : { 120, 123 })
+    {
+        SCOPED_TRACE (controller);
+        auto p = Testing::makePrepared();
+        juce::MidiBuffer held;
+        held.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        held.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
+        held.addEvent (juce::MidiMessage::noteOn (16, 67, (juce::uint8) 100), 0);
+        Testing::render (*p, 512, 512, held);
+        p->keyboardState.noteOn (5, 72, 1.0f); // clicked on screen
+        Testing::render (*p, 512, 512);
+        ASSERT_TRUE (p->keyboardState.isNoteOn (2, 64));
+        ASSERT_TRUE (p->keyboardState.isNoteOn (5, 72));
+
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::controllerEvent (3, controller, 0), 10);
+        off.addEvent (juce::MidiMessage::noteOn (4, 48, (juce::uint8) 100), 300);
+        Testing::render (*p, 512, 512, off);
+        for (const auto& [channel, note] : { std::pair { 1, 60 }, { 2, 64 }, { 16, 67 }, { 5, 72 } })
+            EXPECT_FALSE (p->keyboardState.isNoteOn (channel, note)) << channel << " " << note;
+        EXPECT_TRUE (p->keyboardState.isNoteOn (4, 48));
     }
 }

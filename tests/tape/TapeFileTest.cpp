@@ -47,6 +47,7 @@ struct Folder
 // Records a deterministic pattern onto the first n tape samples of every track.
 void recordPattern (StudioProcessor& p, int64_t n, uint32_t seed = 1)
 {
+    p.waitForTapeMemory();
     uint32_t x = seed;
     for (int c = 0; c < 4; ++c)
         for (int64_t i = 0; i < n; ++i)
@@ -57,7 +58,11 @@ void recordPattern (StudioProcessor& p, int64_t n, uint32_t seed = 1)
     p.tapeDeck.recordedLength.store (n);
 }
 
-int16_t sampleAt (StudioProcessor& p, int track, int64_t i) { return p.tapeDeck.tracks[(size_t) track][(size_t) i]; }
+int16_t sampleAt (StudioProcessor& p, int track, int64_t i)
+{
+    p.waitForTapeMemory();
+    return p.tapeDeck.tracks[(size_t) track][(size_t) i];
+}
 
 std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
 {
@@ -417,6 +422,14 @@ int saveInChild (StudioProcessor& p, const juce::File& file, const std::function
     waitpid (pid, &status, 0);
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
+
+// The file an earlier save left: a short tape saved as `old`; its bytes.
+juce::MemoryBlock saveOldTape (StudioProcessor& p, const juce::File& old)
+{
+    recordPattern (p, 100, 3);
+    EXPECT_TRUE (p.saveTape (old));
+    return bytesOf (old);
+}
 } // namespace
 
 // Every failed save returns false and leaves the previous file byte for byte, with no stray file.
@@ -424,10 +437,8 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
 {
     Folder folder;
     StudioProcessor p;
-    recordPattern (p, 100, 3);
     const auto old = folder / "Tape.wav";
-    ASSERT_TRUE (p.saveTape (old));
-    const auto oldBytes = bytesOf (old);
+    const auto oldBytes = saveOldTape (p, old);
     recordPattern (p, 240000, 5); // about 2.9 MB to write
 
     // Nothing recorded.
@@ -476,7 +487,61 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
     EXPECT_EQ (readerFor (old)->lengthInSamples, 240000);
     EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
+
+// A file-size limit (as a full disk) anywhere in the last two blocks of a save, down to the last
+// bytes: the save either writes the whole file or returns false and leaves the old file byte for
+// byte. Tapes whose last block is short (it waits in the stream's buffer until the header is
+// rewritten) and long (written straight through).
+TEST (TapeFile, SavesCutShortNearTheirEndKeepTheOldFile)
+{
+    constexpr rlim_t blockBytes = 16384 * 4 * 3;
+    for (const int64_t frames : { (int64_t) 16384 + 100, (int64_t) 2 * 16384 - 10 })
+    {
+        SCOPED_TRACE (frames);
+        Folder folder;
+        StudioProcessor p;
+        const auto old = folder / "Tape.wav";
+        const auto oldBytes = saveOldTape (p, old);
+        recordPattern (p, frames, 9);
+        const auto whole = folder / "Whole.wav";
+        ASSERT_TRUE (p.saveTape (whole));
+        const auto wholeBytes = bytesOf (whole);
+        const auto size = (rlim_t) wholeBytes.getSize();
+
+        std::vector<rlim_t> limits { size, size + 1 };
+        for (rlim_t cut = 1; cut < std::min (size, 2 * blockBytes); cut += (cut < 16 ? 1 : cut < 4096 ? 499 : 4999))
+            limits.push_back (size - cut);
+        for (const auto limit : limits)
+        {
+            const int saved = saveInChild (p, old, [limit] {
+                std::signal (SIGXFSZ, SIG_IGN);
+                const rlimit fileSize { limit, limit };
+                setrlimit (RLIMIT_FSIZE, &fileSize);
+            });
+            ASSERT_EQ (saved, limit >= size ? 1 : 0) << "limit " << limit << " of " << size;
+            ASSERT_EQ (bytesOf (old), saved == 1 ? wholeBytes : oldBytes) << "limit " << limit;
+            ASSERT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+            if (saved == 1)
+                old.replaceWithData (oldBytes.getData(), oldBytes.getSize());
+        }
+    }
+}
 #endif
+
+// A title of millions of characters in a tape file's "INAM" is cleaned as fast as a short one: the
+// sheet keeps its first 24 characters (line breaks as spaces).
+TEST (TapeFile, AMultiMegabyteTitleLoadsAsItsFirst24Characters)
+{
+    Folder folder;
+    StudioProcessor p;
+    const auto title = "\n  Side A\r\n" + juce::String::repeatedString ("la", 6'000'000);
+    juce::StringPairArray metadata;
+    metadata.set ("INAM", title);
+    const auto file = folder / "Long.wav";
+    writeWav (file, 1, 24000.0, 100, [] (int i, int) { return i; }, metadata);
+    ASSERT_TRUE (p.loadTape (file));
+    EXPECT_EQ (p.sheetTitle(), "Side A  " + juce::String::repeatedString ("la", 8));
+}
 
 // A full tape saved while the audio thread runs: the live sources keep rendering, the tape waits, and
 // a Play pushed during the save acts once it is done.
@@ -678,6 +743,9 @@ TEST (TapeFile, HostileFilesFitInAFewMegabytes)
         write ("silence.wav", { header, fmt, std::string ("data\xf0\xff\xff\xff\1\0\2\0", 12) }),
     };
 
+    // A load waits for the thread that makes the tape memory resident, and a forked child has no
+    // such thread: let it finish here first (its pages are then resident in the child as well).
+    p.waitForTapeMemory();
     const pid_t pid = fork();
     if (pid == 0)
     {

@@ -349,3 +349,86 @@ TEST (TapeMix, NoAllocationWhileRecording)
     EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Recording);
     EXPECT_GT (p->tapeDeck.recordedLength.load(), 2000);
 }
+
+namespace
+{
+// A session rendered in blocks of the given size: tracks 1 and 3 play tones, track 2 records the
+// synthesizer and track 4 a bounce of the tracks that play, over a loud constant (so that even the
+// faintest end of a punch-out changes the tape); track 4 is disarmed at one second (a punch-out
+// while the tape runs) and the tape stopped at two, both block boundaries at every size used here.
+// Returns the output, then tracks 2 and 4 as recorded.
+struct Session
+{
+    juce::AudioBuffer<float> out;
+    std::vector<int16_t> track2, track4;
+};
+
+Session recordSession (int blockSize)
+{
+    auto p = Testing::makePrepared (48000.0, blockSize);
+    for (int k : { 0, 2 })
+    {
+        int16_t* track = p->tapeDeck.tracks[(size_t) k].get();
+        for (int i = 0; i < 48000; ++i)
+            track[i] = (int16_t) std::lrint (12000.0 * std::sin (6.283185307179586 * 330.0 * (k + 1) * i / 24000.0));
+    }
+    std::fill (p->tapeDeck.tracks[3].get(), p->tapeDeck.tracks[3].get() + 48000, (int16_t) 30000);
+    p->tapeDeck.recordedLength = 48000;
+    Testing::setParam (*p, "q580_sustain", 9.0f);
+    Testing::setParam (*p, trackId (1, TrackControl::Input), (float) Studio::TrackInput::Synth);
+    Testing::setParam (*p, trackId (1, TrackControl::Arm), 1.0f);
+    Testing::setParam (*p, trackId (3, TrackControl::Input), (float) Studio::TrackInput::Bounce);
+    Testing::setParam (*p, trackId (3, TrackControl::Arm), 1.0f);
+    p->pushTapeCommand (Studio::TapeCommand::Record);
+
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+    constexpr int punchOut = 47616, stop = 2 * punchOut; // 47616 = 512 x 93 = 31 x 1536
+    int done = 0;
+    Session s;
+    s.out = Testing::render (*p, 120000, blockSize, events, [&] (int n) {
+        done += n;
+        if (done == punchOut)
+            Testing::setParam (*p, trackId (3, TrackControl::Arm), 0.0f);
+        if (done == stop)
+            p->pushTapeCommand (Studio::TapeCommand::Stop);
+    });
+    s.track2.assign (p->tapeDeck.tracks[1].get(), p->tapeDeck.tracks[1].get() + 60000);
+    s.track4.assign (p->tapeDeck.tracks[3].get(), p->tapeDeck.tracks[3].get() + 60000);
+    return s;
+}
+} // namespace
+
+// What a recording sounds like, and what it leaves on the tape, does not depend on the block size:
+// the tracks under the record write are silent in the playback, so their neighbours (and a bounce
+// of those) never hear the write at block boundaries. At 8 samples the faint last writes of the
+// punch-out lie in the block before the reads that pass over them.
+TEST (TapeMix, ARecordingSoundsTheSameInAnyBlockSize)
+{
+    const auto reference = recordSession (512);
+    ASSERT_GT (reference.out.getRMSLevel (0, 0, 120000), 0.01f);
+    EXPECT_GT (*std::max_element (reference.track2.begin(), reference.track2.end()), 1000);
+    EXPECT_LT (*std::min_element (reference.track4.begin(), reference.track4.end()), 0);
+    for (const int blockSize : { 31, 8 })
+    {
+        SCOPED_TRACE (blockSize);
+        const auto session = recordSession (blockSize);
+        for (int c = 0; c < 2; ++c)
+        {
+            float worst = 0.0f;
+            int at = -1;
+            for (int i = 0; i < 120000; ++i)
+            {
+                const float d = std::abs (session.out.getSample (c, i) - reference.out.getSample (c, i));
+                if (d > worst)
+                {
+                    worst = d;
+                    at = i;
+                }
+            }
+            EXPECT_EQ (worst, 0.0f) << "channel " << c << ", sample " << at;
+        }
+        EXPECT_TRUE (session.track2 == reference.track2);
+        EXPECT_TRUE (session.track4 == reference.track4);
+    }
+}

@@ -489,7 +489,7 @@ TEST (TapeSound, BlankZeroesInPlace)
         ASSERT_NE (before[k], nullptr);
         deck.tracks[(size_t) k][12345] = 777;
     }
-    deck.recordedLength = 5000;
+    deck.recordedLength = 20000; // nothing lies past the recorded length
     Probe::position (deck) = 4000.0;
     deck.blank();
     for (int k = 0; k < 4; ++k)
