@@ -294,17 +294,18 @@ TEST (State, WrongPatternWordCountKeepsThePatternMemory)
     }
 }
 
-// Sheet texts of millions of characters in a state (from a damaged settings file, say) are cleaned
-// as fast as short ones: the sheet keeps their first 24 characters.
-TEST (State, MultiMegabyteSheetTextsKeepTheirFirst24Characters)
+// Long sheet texts are cleaned as fast as short ones: the sheet keeps their first 24 characters. A
+// state carries texts up to its size limit (a larger one is refused whole); the setters take any length.
+TEST (State, LongSheetTextsKeepTheirFirst24Characters)
 {
     StudioProcessor p;
-    const auto longText = juce::String::repeatedString ("abc", 3'000'000);
+    const auto stateText = juce::String::repeatedString ("abc", 40'000);
     std::unique_ptr<juce::XmlElement> keep;
-    restoredRoot (p, "<Q580Studio sheetTitle=\" " + longText + "\" trackName3=\"" + longText + " \"/>", keep);
-    EXPECT_EQ (p.sheetTitle(), longText.substring (0, 24));
-    EXPECT_EQ (p.trackName (2), longText.substring (0, 24));
+    restoredRoot (p, "<Q580Studio sheetTitle=\" " + stateText + "\" trackName3=\"" + stateText + " \"/>", keep);
+    EXPECT_EQ (p.sheetTitle(), stateText.substring (0, 24));
+    EXPECT_EQ (p.trackName (2), stateText.substring (0, 24));
 
+    const auto longText = juce::String::repeatedString ("abc", 3'000'000);
     p.setTrackName (0, longText);
     EXPECT_EQ (p.trackName (0), longText.substring (0, 24));
 }
