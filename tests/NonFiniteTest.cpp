@@ -34,10 +34,12 @@ void setUpStudio (StudioProcessor& p, bool tones = true)
     p.pushTapeCommand (Studio::TapeCommand::Record);
 }
 
-// Prepared as the framework does, without waiting for the tape memory (the tape is not touched).
+// Prepared as the framework does, once the tape memory is settled: adopted in the middle of a render,
+// it would make two renders compared differ by when it landed.
 std::unique_ptr<StudioProcessor> preparedStudio()
 {
     auto p = std::make_unique<StudioProcessor>();
+    p->waitForTapeMemory();
     p->prepareToPlay (48000.0, blockSize);
     setUpStudio (*p, false);
     return p;
@@ -56,24 +58,33 @@ juce::MidiBuffer heldNote()
 // range's end: those play as that value does).
 TEST (NonFinite, AParameterThatIsNoNumberPlaysAsItsDefault)
 {
-    StudioProcessor probe;
+    // One pair serves every parameter (a processor's tape memory takes a while to settle): each round
+    // starts both from the same state and preparation, and they are treated alike but for the
+    // parameter under test, so a difference in their renders is that parameter's.
+    auto studio = preparedStudio();
+    auto reference = preparedStudio();
+    juce::MemoryBlock defaults;
+    StudioProcessor().getStateInformation (defaults);
+
     juce::StringArray reachedRaw;
-    for (auto* p : probe.getParameters())
+    for (auto* p : studio->getParameters())
     {
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
         ASSERT_NE (param, nullptr);
         SCOPED_TRACE (param->paramID);
+        for (auto* each : { studio.get(), reference.get() })
+        {
+            each->setStateInformation (defaults.getData(), (int) defaults.getSize());
+            each->prepareToPlay (48000.0, blockSize);
+            setUpStudio (*each, false);
+        }
 
-        auto studio = preparedStudio();
-        auto& own = *studio->parameters.getParameter (param->paramID);
-        own.setValueNotifyingHost (notANumber);
+        param->setValueNotifyingHost (notANumber);
         const bool reached = ! std::isfinite (studio->parameters.getRawParameterValue (param->paramID)->load());
         if (reached)
             reachedRaw.add (param->paramID);
-
-        auto reference = preparedStudio();
-        reference->parameters.getParameter (param->paramID)->setValueNotifyingHost (reached ? own.getDefaultValue()
-                                                                                            : own.getValue());
+        reference->parameters.getParameter (param->paramID)->setValueNotifyingHost (reached ? param->getDefaultValue()
+                                                                                            : param->getValue());
 
         const auto expected = Testing::render (*reference, 8192, blockSize, heldNote());
         const auto got = Testing::render (*studio, 8192, blockSize, heldNote());
