@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
+
 namespace
 {
 // The parameter tree and the framework's message-thread objects need the framework running.
@@ -17,6 +19,9 @@ private:
 
 int main (int argc, char** argv)
 {
+    // A write to a socket whose reader has gone (the framework's message queue, which closes its read
+    // end first at shutdown, or a display connection) fails instead of ending the whole run by SIGPIPE.
+    std::signal (SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
