@@ -2,6 +2,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -79,12 +80,43 @@ void ChorusPhaser::prepare (double newSampleRate)
 
 void ChorusPhaser::clearMemory()
 {
-    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+    silenceMemory();
     writeIndex = 0;
+}
+
+void ChorusPhaser::silenceMemory()
+{
+    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
     inputLp = {};
     tapLp = {};
     allpass = {};
     feedback = {};
+    silentSinceCleared = true;
+}
+
+bool ChorusPhaser::memorySilent()
+{
+    if (silentSinceCleared)
+        return true;
+    if (! allInaudible (inputLp, tapLp, allpass, feedback) || ! isInaudible (delayLine.data(), (int) delayLine.size()))
+        return false;
+    silenceMemory();
+    return true;
+}
+
+void ChorusPhaser::passSilentBlock (float* left, float* right, int n, float lfoIncrement, float wetTarget,
+                                    float mixTarget, float step)
+{
+    advancePhase (lfoPhase, lfoIncrement, n);
+    writeIndex = (writeIndex + n) % (int) delayLine.size();
+    for (int i = 0; i < n; ++i)
+    {
+        moveToward (wet, wetTarget, step);
+        moveToward (phaserMix, mixTarget, step);
+    }
+    // Silence through either effect and either crossfade comes out as positive zero.
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
 }
 
 void ChorusPhaser::process (const float* in, float* left, float* right, int n, bool on, bool phaser, float rate, float depth)
@@ -117,6 +149,14 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
     const float h = 0.7071068f;
     const int size = (int) delayLine.size();
     const double piOverRate = 3.14159265358979324 / sampleRate;
+
+    idle = isSilent (in, n) && memorySilent() && skipWhenSilent;
+    if (idle)
+    {
+        passSilentBlock (left, right, n, lfoIncrement, wetTarget, mixTarget, step);
+        return;
+    }
+    silentSinceCleared = false;
 
     for (int start = 0; start < n; start += chunkSize)
     {

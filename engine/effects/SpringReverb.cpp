@@ -2,6 +2,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -59,17 +60,24 @@ void SpringReverb::prepare (double newSampleRate)
 
 void SpringReverb::clearMemory()
 {
+    silenceMemory();
+    for (auto& spring : springs)
+        spring.writeIndex = 0;
+    allpassIndex = 0;
+}
+
+void SpringReverb::silenceMemory()
+{
     for (auto& spring : springs)
     {
         std::fill (spring.delayLine.begin(), spring.delayLine.end(), 0.0f);
-        spring.writeIndex = 0;
         spring.damped = 0.0f;
     }
     allpass = {};
-    allpassIndex = 0;
     inputLp = 0.0f;
     toneLp = {};
     lowCutLp = {};
+    silentSinceCleared = true;
 }
 
 void SpringReverb::takeKick()
@@ -81,6 +89,41 @@ void SpringReverb::takeKick()
     shake = std::max (shake, 1.6f * k);
     thump = std::max (thump, 2.4f * k);
     thumpPhase = 0.0f;
+}
+
+bool SpringReverb::tankSilent()
+{
+    if (silentSinceCleared)
+        return true;
+    float damped[numSprings];
+    for (size_t j = 0; j < springs.size(); ++j)
+        damped[j] = springs[j].damped;
+    if (! allInaudible (damped, inputLp, toneLp, lowCutLp, allpass))
+        return false;
+    for (const auto& spring : springs)
+        if (! isInaudible (spring.delayLine.data(), (int) spring.delayLine.size()))
+            return false;
+    silenceMemory();
+    return true;
+}
+
+void SpringReverb::passSilentBlock (float* left, float* right, int n, const std::array<float, numSprings>& lfoIncrements)
+{
+    for (size_t j = 0; j < springs.size(); ++j)
+    {
+        auto& spring = springs[j];
+        advancePhase (spring.lfoPhase, lfoIncrements[j], n);
+        spring.writeIndex = (int) (((size_t) spring.writeIndex + (size_t) n) % spring.delayLine.size());
+    }
+    allpassIndex = (allpassIndex + n) % allpassLength;
+
+    // Silence from the springs is positive zero all through the filters, and adding it turns a
+    // negative zero in the mix positive, as the full block would.
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += 0.0f;
+        right[i] += 0.0f;
+    }
 }
 
 void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
@@ -105,6 +148,15 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     std::array<float, numSprings> lfoIncrements;
     for (size_t j = 0; j < springs.size(); ++j)
         lfoIncrements[j] = springs[j].lfoRate / sr;
+
+    const bool silentInput = ! (shake > 0.00001f || thump > 0.00001f) && isSilent (send, n);
+    idle = silentInput && tankSilent() && skipWhenSilent;
+    if (idle)
+    {
+        passSilentBlock (left, right, n, lfoIncrements);
+        return;
+    }
+    silentSinceCleared = false;
 
     for (int start = 0; start < n; start += chunkSize)
     {
