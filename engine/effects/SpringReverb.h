@@ -60,6 +60,9 @@ private:
     // away below inaudible is cleared. The delay lines are looked at only when the small state has
     // died away, and not again until a block has run.
     bool tankSilent();
+    void disperse (std::array<float, 4>* rows, int n);
+    template <int count>
+    void disperseSideBySide (std::array<float, 4>* rows);
     // A silent block: the wobble and the ring positions move on as the samples would move them.
     void passSilentBlock (float* left, float* right, int n, const std::array<float, numSprings>& lfoIncrements);
     // Empties the springs and the filters and rewinds the rings; the kick's burst and the wobble run on.
