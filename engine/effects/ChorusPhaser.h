@@ -5,6 +5,17 @@
 
 namespace Studio
 {
+// The vector units a loop may be cloned for; each clone gives the same bits as the plain one.
+enum class VectorUnit { plain, avx2, avx512 };
+// The widest this processor has.
+VectorUnit widestVectorUnit() noexcept;
+
+// The phaser's all-pass coefficients for m LFO phases (in turns; the sweep runs `offset` turns after
+// them) at a depth, worked out by the clone for `unit`, which the processor must have. The pedal uses
+// the widest; the tests compare every clone with the plain one.
+void phaserCoefficients (VectorUnit unit, const float* phases, int m, float offset, float depth, double sampleRate,
+                         float* out);
+
 // The YB-1 pedal: a stereo chorus and a stereo phaser sharing one LFO, on the synthesizer only.
 // It runs in every block, on or off: the switches only steer two 12 ms crossfades (dry to effect,
 // chorus to phaser), so switching never clicks and the delay line and LFO keep running.
