@@ -34,11 +34,14 @@ void setUpStudio (StudioProcessor& p, bool tones = true)
     p.pushTapeCommand (Studio::TapeCommand::Record);
 }
 
-// Prepared as the framework does, without waiting for the tape memory (the tape is not touched).
+// Prepared as the framework does, then settled: the tape memory's hand-over takes the tape lock, and a
+// block that found it taken would leave its tape still and its Record command waiting, so that two
+// processors rendered side by side would differ by when the hand-over came (slow sanitizer builds).
 std::unique_ptr<StudioProcessor> preparedStudio()
 {
     auto p = std::make_unique<StudioProcessor>();
     p->prepareToPlay (48000.0, blockSize);
+    p->waitForTapeMemory();
     setUpStudio (*p, false);
     return p;
 }
