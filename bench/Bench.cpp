@@ -50,15 +50,15 @@ void prepare (StudioProcessor& p, const Bench::Scenario& s)
     s.setUp (p);
 }
 
-// Renders a scenario into a stereo 24-bit WAV file, to listen to or measure.
-void writeWav (const Bench::Scenario& s, double seconds, const juce::File& file)
+// Renders a scenario into a stereo WAV file (24-bit, or 32-bit float to compare renders exactly).
+void writeWav (const Bench::Scenario& s, double seconds, const juce::File& file, int bits)
 {
     StudioProcessor p;
     prepare (p, s);
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, bits, {}, 0));
     if (writer == nullptr)
         return;
     stream.release();
@@ -103,8 +103,9 @@ double realTimeFactor (const Bench::Scenario& s, double seconds)
 }
 } // namespace
 
-// Usage: q580_bench [SECONDS] [--wav FOLDER] [SCENARIO ...]
-// With --wav, each scenario's audio is written to FOLDER/NAME.wav instead of being timed.
+// Usage: q580_bench [SECONDS] [--wav FOLDER] [--float] [SCENARIO ...]
+// With --wav, each scenario's audio is written to FOLDER/NAME.wav instead of being timed; --float
+// writes it as 32-bit float, every bit of the output kept.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -113,11 +114,14 @@ int main (int argc, char** argv)
     double seconds = 60.0;
     std::vector<std::string> only;
     juce::File wavFolder;
+    int wavBits = 24;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--wav" && i + 1 < argc)
             wavFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--float")
+            wavBits = 32;
         else if (i == 1 && std::atof (arg.c_str()) > 0.0)
             seconds = std::atof (arg.c_str());
         else
@@ -133,7 +137,7 @@ int main (int argc, char** argv)
             if (! s.measure)
             {
                 wavFolder.createDirectory();
-                writeWav (s, seconds, wavFolder.getChildFile (s.name + ".wav"));
+                writeWav (s, seconds, wavFolder.getChildFile (s.name + ".wav"), wavBits);
             }
             continue;
         }

@@ -2,7 +2,8 @@
 # The running app's CPU use, as a user's desk would see it: the built stand-alone under a virtual
 # display, its sound going to ALSA's default device paced at real time (as in the end-to-end test).
 # Prints the share of one core (user + system time from /proc over SECONDS, default 30) with the
-# window open and idle, then with a four-track tape and the rhythm box playing.
+# window open and idle, then with a four-track tape and the rhythm box playing, each followed by
+# the share of every thread that used any time (the audio thread's own share among them).
 #
 # bench/app_cpu.sh [SECONDS]   (after scripts/build)
 set -u
@@ -21,18 +22,35 @@ out="$root/build/app-cpu"
 ticks() {
     sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'
 }
-# Percent of one core over the measuring time.
+# Per thread of the app: its id, name and user plus system clock ticks so far.
+threadTicks() {
+    for stat in /proc/"$pid"/task/*/stat; do
+        tid=$(basename "$(dirname "$stat")")
+        name=$(sed 's/^[0-9]* (\(.*\)) .*/\1/' "$stat" | tr ' ' '_')
+        echo "$tid $name $(sed 's/.*) //' "$stat" | awk '{ print $12 + $13 }')"
+    done 2>/dev/null
+}
+# Percent of one core over the measuring time, for the whole app; the share of each thread that
+# used any time goes to $out/threads.txt.
 cpuShare() {
-    local before after
+    local before after threadsBefore
+    threadsBefore=$(threadTicks)
     before=$(ticks)
     sleep "$seconds"
     after=$(ticks)
+    mkdir -p "$out"
+    awk -v hz="$(getconf CLK_TCK)" -v s="$seconds" '
+        NR == FNR { start[$1] = $3; next }
+        ($1 in start) && $3 > start[$1] { printf "    thread %-18s %.2f %%\n", $2, 100 * ($3 - start[$1]) / hz / s }' \
+        <(echo "$threadsBefore") <(threadTicks) > "$out/threads.txt"
     awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
 
 startApp
 sleep 3
-echo "app-cpu idle, window open: $(cpuShare) % of one core over $seconds s"
+share=$(cpuShare)
+echo "app-cpu idle, window open: $share % of one core over $seconds s"
+cat "$out/threads.txt"
 
 mkdir -p "$music"
 "$probe" maketape "$music/Four.wav" "Four tracks" $((seconds + 20)) || fail "could not write the tape"
@@ -41,5 +59,7 @@ click 141 309                    # Play on the tape deck
 click 814 391                    # Start on the rhythm box
 sleep 3
 shot playing
-echo "app-cpu tape (4 tracks) and rhythm box playing: $(cpuShare) % of one core over $seconds s"
+share=$(cpuShare)
+echo "app-cpu tape (4 tracks) and rhythm box playing: $share % of one core over $seconds s"
+cat "$out/threads.txt"
 closeApp

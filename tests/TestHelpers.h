@@ -50,6 +50,17 @@ struct StudioProcessorProbe
     static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
     static float limiterGain (const StudioProcessor& p) { return p.limiterGain; }
     static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.applyMaster (left, right, n); }
+    // Turns every unit's skipping of silent blocks on or off, to compare the two.
+    static void skipSilentBlocks (StudioProcessor& p, bool skip)
+    {
+        p.springReverb.skipWhenSilent = skip;
+        p.chorus.skipWhenSilent = skip;
+        p.synthLevel.skipWhenSilent = skip;
+        for (auto& strip : p.tapeStrips)
+            strip.skipWhenSilent = skip;
+        p.masterSkipsSilence = skip;
+    }
+    static bool chorusIdle (const StudioProcessor& p) { return p.chorus.isIdle(); }
     static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)
     {
         p.updateRhythmSettings();

@@ -8,21 +8,28 @@
 // has reached it; the samples of that block that went bad leave as silence.
 namespace Studio
 {
-// Whether a value, or every value of a (nested) array, is a finite number.
-template <typename T>
-bool isFiniteState (const T& state) noexcept
+// Whether a value, or every value of a (nested) array, passes a test.
+template <typename T, typename Test>
+bool everyValue (const T& state, const Test& test) noexcept
 {
     if constexpr (std::is_arithmetic_v<T>)
     {
-        return std::isfinite (state);
+        return test (state);
     }
     else
     {
         for (const auto& part : state)
-            if (! isFiniteState (part))
+            if (! everyValue (part, test))
                 return false;
         return true;
     }
+}
+
+// Whether a value, or every value of a (nested) array, is a finite number.
+template <typename T>
+bool isFiniteState (const T& state) noexcept
+{
+    return everyValue (state, [] (auto v) { return std::isfinite (v); });
 }
 
 template <typename... T>

@@ -2,6 +2,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -63,7 +64,66 @@ float phaserCoefficient (float lfoAngle, double octaves, double maxBreak, double
                                                                   + y * (-1.1470745597729725e-11 + y * 4.7794773323873853e-14)))))));
     return (float) ((sinX - cosX) / (sinX + cosX));
 }
+// The coefficients of a chunk of LFO phases, the sweep's angle running `offset` turns after the LFO.
+// Its clones for wider vector units run the same operations on more phases at once.
+inline void fillCoefficients (const float* phases, int m, float offset, double octaves, double maxBreak,
+                              double piOverRate, float* out)
+{
+    for (int k = 0; k < m; ++k)
+        out[k] = phaserCoefficient (twoPiFloat * (phases[k] + offset), octaves, maxBreak, piOverRate);
+}
+
+void fillCoefficientsPlain (const float* phases, int m, float offset, double octaves, double maxBreak,
+                            double piOverRate, float* out)
+{
+    fillCoefficients (phases, m, offset, octaves, maxBreak, piOverRate, out);
+}
+
+__attribute__ ((target ("avx2"))) void fillCoefficientsAvx2 (const float* phases, int m, float offset, double octaves,
+                                                             double maxBreak, double piOverRate, float* out)
+{
+    fillCoefficients (phases, m, offset, octaves, maxBreak, piOverRate, out);
+}
+
+__attribute__ ((target ("avx512f"))) void fillCoefficientsAvx512 (const float* phases, int m, float offset, double octaves,
+                                                                  double maxBreak, double piOverRate, float* out)
+{
+    fillCoefficients (phases, m, offset, octaves, maxBreak, piOverRate, out);
+}
+
+using CoefficientFill = void (*) (const float*, int, float, double, double, double, float*);
+
+CoefficientFill coefficientFill (VectorUnit unit)
+{
+    switch (unit)
+    {
+        case VectorUnit::avx512: return fillCoefficientsAvx512;
+        case VectorUnit::avx2: return fillCoefficientsAvx2;
+        case VectorUnit::plain:
+        default: return fillCoefficientsPlain;
+    }
+}
+
+// Chosen once, at start-up.
+const CoefficientFill bestCoefficientFill = coefficientFill (widestVectorUnit());
 } // namespace
+
+VectorUnit widestVectorUnit() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f"))
+        return VectorUnit::avx512;
+    if (__builtin_cpu_supports ("avx2"))
+        return VectorUnit::avx2;
+    return VectorUnit::plain;
+}
+
+void phaserCoefficients (VectorUnit unit, const float* phases, int m, float offset, float depth, double sampleRate,
+                         float* out)
+{
+    const float d = unitRange (depth);
+    coefficientFill (unit) (phases, m, offset, 2.0f * d, 0.45f * (float) sampleRate, 3.14159265358979324 / sampleRate, out);
+}
 
 void ChorusPhaser::prepare (double newSampleRate)
 {
@@ -79,12 +139,43 @@ void ChorusPhaser::prepare (double newSampleRate)
 
 void ChorusPhaser::clearMemory()
 {
-    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
+    silenceMemory();
     writeIndex = 0;
+}
+
+void ChorusPhaser::silenceMemory()
+{
+    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
     inputLp = {};
     tapLp = {};
     allpass = {};
     feedback = {};
+    silentSinceCleared = true;
+}
+
+bool ChorusPhaser::memorySilent()
+{
+    if (silentSinceCleared)
+        return true;
+    if (! allInaudible (inputLp, tapLp, allpass, feedback) || ! isInaudible (delayLine.data(), (int) delayLine.size()))
+        return false;
+    silenceMemory();
+    return true;
+}
+
+void ChorusPhaser::passSilentBlock (float* left, float* right, int n, float lfoIncrement, float wetTarget,
+                                    float mixTarget, float step)
+{
+    advancePhase (lfoPhase, lfoIncrement, n);
+    writeIndex = (writeIndex + n) % (int) delayLine.size();
+    for (int i = 0; i < n; ++i)
+    {
+        moveToward (wet, wetTarget, step);
+        moveToward (phaserMix, mixTarget, step);
+    }
+    // Silence through either effect and either crossfade comes out as positive zero.
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
 }
 
 void ChorusPhaser::process (const float* in, float* left, float* right, int n, bool on, bool phaser, float rate, float depth)
@@ -118,6 +209,14 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
     const int size = (int) delayLine.size();
     const double piOverRate = 3.14159265358979324 / sampleRate;
 
+    idle = isSilent (in, n) && memorySilent() && skipWhenSilent;
+    if (idle)
+    {
+        passSilentBlock (left, right, n, lfoIncrement, wetTarget, mixTarget, step);
+        return;
+    }
+    silentSinceCleared = false;
+
     for (int start = 0; start < n; start += chunkSize)
     {
         const int m = std::min (chunkSize, n - start);
@@ -134,9 +233,8 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
         }
         std::array<std::array<float, chunkSize>, 2> coefficients;
         for (int ch = 0; ch < 2; ++ch)
-            for (int k = 0; k < m; ++k)
-                coefficients[(size_t) ch][(size_t) k] =
-                    phaserCoefficient (twoPiFloat * (phases[(size_t) k] + 0.25f * (float) ch), octaves, maxBreak, piOverRate);
+            bestCoefficientFill (phases.data(), m, 0.25f * (float) ch, octaves, maxBreak, piOverRate,
+                                 coefficients[(size_t) ch].data());
 
         for (int k = 0; k < m; ++k)
         {

@@ -2,6 +2,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -59,17 +60,24 @@ void SpringReverb::prepare (double newSampleRate)
 
 void SpringReverb::clearMemory()
 {
+    silenceMemory();
+    for (auto& spring : springs)
+        spring.writeIndex = 0;
+    allpassIndex = 0;
+}
+
+void SpringReverb::silenceMemory()
+{
     for (auto& spring : springs)
     {
         std::fill (spring.delayLine.begin(), spring.delayLine.end(), 0.0f);
-        spring.writeIndex = 0;
         spring.damped = 0.0f;
     }
     allpass = {};
-    allpassIndex = 0;
     inputLp = 0.0f;
     toneLp = {};
     lowCutLp = {};
+    silentSinceCleared = true;
 }
 
 void SpringReverb::takeKick()
@@ -81,6 +89,83 @@ void SpringReverb::takeKick()
     shake = std::max (shake, 1.6f * k);
     thump = std::max (thump, 2.4f * k);
     thumpPhase = 0.0f;
+}
+
+// The dispersion chains of n consecutive samples, in place: each lane of a sample's row is one spring.
+// A section's memory slot is read again only allpassLength samples after it is written, so up to
+// that many samples run side by side, section by section; each sample meets exactly the operations
+// it would alone.
+void SpringReverb::disperse (std::array<float, 4>* rows, int n)
+{
+    int k = 0;
+    if (allpassLength >= 4)
+        for (; k + 4 <= n; k += 4)
+            disperseSideBySide<4> (rows + k);
+    else
+        for (; k + 2 <= n; k += 2)
+            disperseSideBySide<2> (rows + k);
+    for (; k < n; ++k)
+        disperseSideBySide<1> (rows + k);
+}
+
+template <int count>
+void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
+{
+    Lanes chain[count];
+    for (int q = 0; q < count; ++q)
+        chain[q] = Lanes::fromRawArray (rows[q].data());
+    for (auto& section : allpass)
+    {
+        // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
+        for (int q = 0; q < count; ++q)
+        {
+            int slot = allpassIndex + q;
+            slot -= slot >= allpassLength ? allpassLength : 0;
+            float* memory = section[(size_t) slot].data();
+            const auto mem = Lanes::fromRawArray (memory);
+            (chain[q] + mem * 0.62f).copyToRawArray (memory);
+            chain[q] = mem * (1.0f - 0.62f * 0.62f) - chain[q] * 0.62f;
+        }
+    }
+    for (int q = 0; q < count; ++q)
+        chain[q].copyToRawArray (rows[q].data());
+    allpassIndex += count;
+    allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
+}
+
+bool SpringReverb::tankSilent()
+{
+    if (silentSinceCleared)
+        return true;
+    float damped[numSprings];
+    for (size_t j = 0; j < springs.size(); ++j)
+        damped[j] = springs[j].damped;
+    if (! allInaudible (damped, inputLp, toneLp, lowCutLp, allpass))
+        return false;
+    for (const auto& spring : springs)
+        if (! isInaudible (spring.delayLine.data(), (int) spring.delayLine.size()))
+            return false;
+    silenceMemory();
+    return true;
+}
+
+void SpringReverb::passSilentBlock (float* left, float* right, int n, const std::array<float, numSprings>& lfoIncrements)
+{
+    for (size_t j = 0; j < springs.size(); ++j)
+    {
+        auto& spring = springs[j];
+        advancePhase (spring.lfoPhase, lfoIncrements[j], n);
+        spring.writeIndex = (int) (((size_t) spring.writeIndex + (size_t) n) % spring.delayLine.size());
+    }
+    allpassIndex = (allpassIndex + n) % allpassLength;
+
+    // Silence from the springs is positive zero all through the filters, and adding it turns a
+    // negative zero in the mix positive, as the full block would.
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += 0.0f;
+        right[i] += 0.0f;
+    }
 }
 
 void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
@@ -105,6 +190,19 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     std::array<float, numSprings> lfoIncrements;
     for (size_t j = 0; j < springs.size(); ++j)
         lfoIncrements[j] = springs[j].lfoRate / sr;
+
+    // The longest window of samples whose delay reads all lie behind the window's writes.
+    const float shortestDelay = std::min ({ springs[0].delaySamples, springs[1].delaySamples, springs[2].delaySamples }) - wobbleDepth;
+    const int window = std::clamp ((int) shortestDelay - 3, 1, chunkSize);
+
+    const bool silentInput = ! (shake > 0.00001f || thump > 0.00001f) && isSilent (send, n);
+    idle = silentInput && tankSilent() && skipWhenSilent;
+    if (idle)
+    {
+        passSilentBlock (left, right, n, lfoIncrements);
+        return;
+    }
+    silentSinceCleared = false;
 
     for (int start = 0; start < n; start += chunkSize)
     {
@@ -154,49 +252,55 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
                 delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPiFloat * phases[(size_t) k]);
         }
 
-        for (int k = 0; k < m; ++k)
+        // The springs read their delay lines far behind what this chunk writes, so a window of
+        // samples shorter than the shortest delay can read first, disperse, then write.
+        for (int from = 0; from < m; from += window)
         {
-            // The springs' dispersion chains run side by side, a section of all three at once:
-            // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
-            alignas (16) std::array<float, 4> s { springs[0].damped * springs[0].feedback + 0.5f * t[(size_t) k],
-                                                  springs[1].damped * springs[1].feedback + 0.5f * t[(size_t) k],
-                                                  springs[2].damped * springs[2].feedback + 0.5f * t[(size_t) k],
-                                                  0.0f };
-            auto chain = Lanes::fromRawArray (s.data());
-            for (auto& section : allpass)
+            const int w = std::min (window, m - from);
+            alignas (16) std::array<std::array<float, 4>, chunkSize> chain;
+            std::array<std::array<float, numSprings>, chunkSize> out;
+            for (int k = 0; k < w; ++k)
             {
-                float* slots = section[(size_t) allpassIndex].data();
-                const auto mem = Lanes::fromRawArray (slots);
-                (chain + mem * 0.62f).copyToRawArray (slots);
-                chain = mem * (1.0f - 0.62f * 0.62f) - chain * 0.62f;
-            }
-            chain.copyToRawArray (s.data());
-            if (++allpassIndex >= allpassLength)
-                allpassIndex = 0;
-
-            float out[numSprings];
-            for (size_t j = 0; j < springs.size(); ++j)
-            {
-                auto& spring = springs[j];
-                spring.delayLine[(size_t) spring.writeIndex] = s[j];
-                if (++spring.writeIndex >= (int) spring.delayLine.size())
-                    spring.writeIndex = 0;
-
-                // The wet signal takes the undamped output; only the fed-back signal is damped.
-                out[j] = readDelay (spring.delayLine, spring.writeIndex, delays[j][(size_t) k]);
-                spring.damped += (out[j] - spring.damped) * aDamp;
+                for (size_t j = 0; j < springs.size(); ++j)
+                {
+                    auto& spring = springs[j];
+                    chain[(size_t) k][j] = spring.damped * spring.feedback + 0.5f * t[(size_t) (from + k)];
+                    // The read follows this sample's write, one place on.
+                    int readAt = spring.writeIndex + k + 1;
+                    const int size = (int) spring.delayLine.size();
+                    readAt -= readAt >= size ? size : 0;
+                    // The wet signal takes the undamped output; only the fed-back signal is damped.
+                    const float o = readDelay (spring.delayLine, readAt, delays[j][(size_t) (from + k)]);
+                    out[(size_t) k][j] = o;
+                    spring.damped += (o - spring.damped) * aDamp;
+                }
+                chain[(size_t) k][3] = 0.0f;
             }
 
-            const float pre[2] = { (0.5f * out[1] + out[0]) * 0.6f, (0.5f * out[1] + out[2]) * 0.6f };
-            float wetOut[2];
-            for (size_t side = 0; side < 2; ++side)
+            disperse (chain.data(), w);
+
+            for (int k = 0; k < w; ++k)
             {
-                toneLp[side] += (pre[side] - toneLp[side]) * aTone;
-                lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
-                wetOut[side] = toneLp[side] - lowCutLp[side];
+                for (size_t j = 0; j < springs.size(); ++j)
+                {
+                    auto& spring = springs[j];
+                    spring.delayLine[(size_t) spring.writeIndex] = chain[(size_t) k][j];
+                    if (++spring.writeIndex >= (int) spring.delayLine.size())
+                        spring.writeIndex = 0;
+                }
+                const auto& o = out[(size_t) k];
+                const float pre[2] = { (0.5f * o[1] + o[0]) * 0.6f, (0.5f * o[1] + o[2]) * 0.6f };
+                float wetOut[2];
+                for (size_t side = 0; side < 2; ++side)
+                {
+                    toneLp[side] += (pre[side] - toneLp[side]) * aTone;
+                    lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
+                    wetOut[side] = toneLp[side] - lowCutLp[side];
+                }
+                const int i = start + from + k;
+                left[i] += wetOut[0] * wetGain;
+                right[i] += wetOut[1] * wetGain;
             }
-            left[start + k] += wetOut[0] * wetGain;
-            right[start + k] += wetOut[1] * wetGain;
         }
     }
 

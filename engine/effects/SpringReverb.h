@@ -26,6 +26,13 @@ public:
     // prepare nothing is added.
     void process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix);
 
+    // Whether a block whose send is silent, with no knock ringing and a tank that holds only zeros,
+    // leaves out the per-sample work: its wet output would be exactly zero. Only the tests turn it
+    // off, to compare.
+    bool skipWhenSilent = true;
+    // Whether the last block was such a silent one.
+    bool isIdle() const noexcept { return idle; }
+
     // Shake strength stored by the desk (every store replaces the last), exchanged with 0 by the
     // audio thread once per block; 0 when none is pending.
     std::atomic<float> kick { 0.0f };
@@ -49,8 +56,20 @@ private:
     };
 
     void takeKick();
-    // Empties the springs and the filters; the kick's burst and the wobble run on.
+    // With the input silent: whether the tank holds nothing but zeros, once a tail that has died
+    // away below inaudible is cleared. The delay lines are looked at only when the small state has
+    // died away, and not again until a block has run.
+    bool tankSilent();
+    void disperse (std::array<float, 4>* rows, int n);
+    template <int count>
+    void disperseSideBySide (std::array<float, 4>* rows);
+    // A silent block: the wobble and the ring positions move on as the samples would move them.
+    void passSilentBlock (float* left, float* right, int n, const std::array<float, numSprings>& lfoIncrements);
+    // Empties the springs and the filters and rewinds the rings; the kick's burst and the wobble run on.
     void clearMemory();
+    // Empties them where they stand: the read positions, on which the delay reads' rounding
+    // depends, stay.
+    void silenceMemory();
 
     double sampleRate = 48000.0;
     std::array<Spring, numSprings> springs;
@@ -67,5 +86,7 @@ private:
     std::array<float, 2> toneLp {};
     std::array<float, 2> lowCutLp {};
     XorShift32 shakeNoise { 0x9e3779b9u };
+    bool silentSinceCleared = true; // the memory was cleared and no block has run since
+    bool idle = false;
 };
 } // namespace Studio

@@ -224,6 +224,8 @@ private:
     float outputDc[4] = {};
     float limiterGain = 1.0f;
     float limiterRelease = 0.0f;
+    // Whether the master leaves out the per-sample work of silent blocks (only the tests turn it off).
+    bool masterSkipsSilence = true;
 
     double sampleRate = 48000.0;
     Studio::StageClock* stageClock = nullptr;

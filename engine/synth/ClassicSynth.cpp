@@ -129,6 +129,16 @@ double advance (double phase, double inc)
 double sawtooth (double p, double inc) { return (2.0 * p - 1.0) - polyBlep (p, inc); }
 } // namespace
 
+double ClassicSynth::Increment::at (double w, double rate)
+{
+    if (! (w == pitch))
+    {
+        pitch = w;
+        value = increment (w, rate);
+    }
+    return value;
+}
+
 double polyBlep (double t, double dt)
 {
     if (t < dt)
@@ -151,6 +161,7 @@ void ClassicSynth::prepare (double newSampleRate)
     if (heldNotes.capacity() < 128)
         heldNotes.reserve (128);
     reset();
+    increment1 = increment2 = {};
     osc2Phase = oscPhase = vibPhase = 0.0;
     pitch = targetPitch = 5.0f;
 }
@@ -326,7 +337,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
         }
 
         const double w = (double) pitch + (double) s.octaveShift + vib + (double) b + (double) s.pitchWheel;
-        const double inc = increment (w, sampleRate);
+        const double inc = increment1.at (w, sampleRate);
 
         const double p = oscPhase;
         double o;
@@ -350,7 +361,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
 
         if (level2 > 0.0f)
         {
-            const double inc2 = increment (w + (double) offset2, sampleRate);
+            const double inc2 = increment2.at (w + (double) offset2, sampleRate);
             o += 5.0 * (double) level2 * sawtooth (osc2Phase, inc2);
             osc2Phase = advance (osc2Phase, inc2);
         }

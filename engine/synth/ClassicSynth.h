@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <vector>
 
 // The Q580's one monophonic voice. Pitch is in octaves (volts per octave): 5.0 is A 440 Hz, note n is
@@ -98,6 +99,17 @@ public:
     int coeffCountdown = 0;
 
 private:
+    // An oscillator's phase increment for a pitch, worked out again only when the pitch moves: a
+    // held note without vibrato or glide keeps one pitch for many samples.
+    struct Increment
+    {
+        double pitch = std::numeric_limits<double>::quiet_NaN();
+        double value = 0.0;
+        double at (double w, double rate);
+    };
+
     void startNote (int note, const ClassicSettings& s);
+
+    Increment increment1, increment2;
 };
 } // namespace Q580

@@ -1,5 +1,6 @@
 #include "synth/SynthLevel.h"
 #include "dsp/Finite.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <cmath>
@@ -27,6 +28,12 @@ void SynthLevel::clear()
 void SynthLevel::process (float* samples, int numSamples)
 {
     constexpr float targetRms = 0.13f;
+    // Zeros times a positive gain are the same zeros. In silence the DC blocker stays silent, and
+    // once neither the measure (falling toward nothing, below the target) nor the gain (rising toward
+    // unity) moves in a step, the block changes nothing.
+    if (skipWhenSilent && dcIn == 0.0f && dcOut == 0.0f && settled (meanSquare, 0.0f, rmsCoeff)
+        && std::sqrt (meanSquare) <= targetRms && settled (gain, 1.0f, riseCoeff) && isSilent (samples, numSamples))
+        return;
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];

@@ -16,6 +16,9 @@ struct SynthLevel
     float rmsCoeff = 0.0f;
     float fallCoeff = 0.0f;
     float riseCoeff = 0.0f;
+    // Whether a silent block with a silent side chain and a settled gain is left alone: it would
+    // come out unchanged. Only the tests turn it off, to compare.
+    bool skipWhenSilent = true;
 
     // Clears the state and sets the coefficients for the rate.
     void prepare (double sampleRate);

@@ -1,4 +1,5 @@
 #include "processor/StudioProcessor.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <cmath>
@@ -225,11 +226,21 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     const float g = std::pow (tapeValue (TapeParam::master) / 0.75f, 2.0f);
 
     // DC blocker per channel; outputDc holds last input left, right, then last output left, right.
+    // Silence into a blocker whose output memory is positive zero comes out as positive zero, the
+    // input memory taking the last input: such a channel is filled rather than run.
     float* channels[2] = { left, right };
+    bool silent = masterSkipsSilence;
     for (int c = 0; c < 2; ++c)
     {
         float x1 = outputDc[c], y1 = outputDc[2 + c];
         float* out = channels[c];
+        if (masterSkipsSilence && y1 == 0.0f && ! std::signbit (y1) && Studio::isSilent (out, numSamples))
+        {
+            outputDc[c] = out[numSamples - 1] * g;
+            std::fill (out, out + numSamples, 0.0f);
+            continue;
+        }
+        silent = false;
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = out[i] * g;
@@ -247,6 +258,9 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
 
     // Peak limiter: instant attack, 250 ms release, then a hard limit at the ceiling. A sample that
     // is not a number leaves as silence rather than reaching the device.
+    // Positive zeros pass it unchanged, and a gain that no longer recovers stays where it is.
+    if (silent && Studio::settled (limiterGain, 1.0f, limiterRelease))
+        return;
     constexpr float ceiling = 0.891f;
     const auto limit = [] (float v) { return std::isnan (v) ? 0.0f : juce::jlimit (-ceiling, ceiling, v); };
     for (int i = 0; i < numSamples; ++i)

@@ -1,6 +1,7 @@
 #include "tape/TapeStrip.h"
 #include "dsp/Biquad.h"
 #include "dsp/Finite.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 #include "processor/Params.h"
 
@@ -103,10 +104,14 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
         }
     }
 
-    float vu = vuEnvelope;
-    for (int i = 0; i < numSamples; ++i)
-        vu += (std::abs (signal[i]) - vu) * k.meter;
-    vuEnvelope = vu;
+    // A meter that no longer falls stays where it is through silence.
+    if (! (skipWhenSilent && settled (vuEnvelope, 0.0f, k.meter) && isSilent (signal, numSamples)))
+    {
+        float vu = vuEnvelope;
+        for (int i = 0; i < numSamples; ++i)
+            vu += (std::abs (signal[i]) - vu) * k.meter;
+        vuEnvelope = vu;
+    }
 
     std::copy (signal, signal + numSamples, bounce);
     if (! lowFlat)

@@ -31,6 +31,8 @@ struct TapeStrip
     float gainSend = 0.0f;
     float trimGain = 1.0f;
     float vuEnvelope = 0.0f;
+    // Whether silent blocks leave out the meter's per-sample work (only the tests turn it off).
+    bool skipWhenSilent = true;
 
     // Clears the filters and the meter for a new sample rate; the gains keep their values.
     void reset() noexcept;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -348,4 +349,36 @@ TEST (ChorusPhaserTest, ProcessingDoesNotAllocate)
     for (int b = 0; b < 20; ++b)
         c.process (in.data(), l.data(), r.data(), 512 - b * 25, b % 2 == 0, b % 3 == 0, 0.5f, 0.7f);
     EXPECT_EQ (scope.count(), 0u);
+}
+
+TEST (ChorusPhaserTest, EveryVectorUnitGivesThePlainCoefficientsBitForBit)
+{
+    // Phases over the whole turn and at its edges, at depths from none to beyond full.
+    std::vector<float> phases;
+    for (int i = 0; i < 4000; ++i)
+        phases.push_back ((float) i / 4000.0f);
+    for (float edge : { 0.0f, 0.25f, 0.5f, 0.75f, 0.99999994f, 1e-7f })
+        phases.push_back (edge);
+
+    const auto units = { Studio::VectorUnit::avx2, Studio::VectorUnit::avx512 };
+    int compared = 0;
+    for (auto unit : units)
+    {
+        if (unit > Studio::widestVectorUnit())
+            continue;
+        for (float depth : { 0.0f, 0.3f, 0.6f, 1.0f, 2.0f })
+            for (float offset : { 0.0f, 0.25f })
+                for (double rate : { 44100.0, 48000.0, 8000.0 })
+                {
+                    std::vector<float> plain (phases.size()), wide (phases.size());
+                    const int m = (int) phases.size();
+                    Studio::phaserCoefficients (Studio::VectorUnit::plain, phases.data(), m, offset, depth, rate, plain.data());
+                    Studio::phaserCoefficients (unit, phases.data(), m, offset, depth, rate, wide.data());
+                    ASSERT_EQ (0, std::memcmp (plain.data(), wide.data(), plain.size() * sizeof (float)))
+                        << "unit " << (int) unit << " depth " << depth << " offset " << offset << " rate " << rate;
+                    ++compared;
+                }
+    }
+    if (compared == 0)
+        GTEST_SKIP() << "this processor has no wider vector unit";
 }
