@@ -24,11 +24,6 @@ std::string repeated (const std::string& s, int n)
     return out;
 }
 
-juce::String settingsAround (const juce::String& values)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
-}
-
 void measureHostileInputs()
 {
     StudioProcessor p;
@@ -49,10 +44,10 @@ void measureHostileInputs()
 
     const juce::TemporaryFile settings (".settings");
     const juce::String settingsFiles[] = {
-        settingsAround ("<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000)),
-        settingsAround ("<?a?>b"),
+        Testing::settingsFileText ("<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000)),
+        Testing::settingsFileText ("<?a?>b"),
         "<!DOCTYPE PROPERTIES [<!ENTITY k \"&k;&k;\">]><PROPERTIES><VALUE name=\"&k;\" val=\"1\"/></PROPERTIES>",
-        settingsAround ("<VALUE name=\"filterState\" val=\"" + juce::MemoryBlock (Testing::wrapState (entity)).toBase64Encoding() + "\"/>"),
+        Testing::settingsFileText (Testing::settingsStateValue (Testing::wrapState (entity))),
     };
     double refuseSettings = 0.0;
     for (const auto& file : settingsFiles)
@@ -69,6 +64,8 @@ void measureHostileInputs()
         header + std::string ("LIST\x40\0\0\0adtllabl\x20\0\0\0\1\0\0\0", 24),
         std::string ("RF64\xff\xff\xff\xffWAVE", 12) + std::string (64, '\0'),
     };
+    // A load first waits for the tape memory to settle after start-up: not the file's cost.
+    p.waitForTapeMemory();
     double refuseTape = 0.0;
     for (const auto& bytes : tapes)
     {

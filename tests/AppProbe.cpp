@@ -9,7 +9,7 @@
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
-#include "processor/StudioProcessor.h"
+#include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -229,39 +229,25 @@ int state (const juce::StringArray& args)
     return 0;
 }
 
-// A settings file as the stand-alone wrapper writes it, around the given values.
-juce::String settingsAround (const juce::String& values)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
-}
+using Testing::settingsFileText;
 
-juce::String stateValue (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return "  <VALUE name=\"filterState\" val=\"" + block.toBase64Encoding() + "\"/>\n";
-}
+juce::String stateValue (const juce::String& xml) { return Testing::settingsStateValue (Testing::wrapState (xml)); }
 
 int badSettings (const juce::StringArray& args)
 {
     const auto& kind = args[1];
     juce::String text;
     if (kind == "entity-state") // a state the parser expands until its stack overflows
-        text = settingsAround (stateValue ("<?xml version=\"1.0\"?><!DOCTYPE Q580Studio [<!ENTITY e \"&e;&e;\">]>"
+        text = settingsFileText (stateValue ("<?xml version=\"1.0\"?><!DOCTYPE Q580Studio [<!ENTITY e \"&e;&e;\">]>"
                                            "<Q580Studio sheetTitle=\"&e;\"/>"));
     else if (kind == "hanging-state") // a state the parser loops on
-        text = settingsAround (stateValue ("<a b=/><?c?>d</a>"));
+        text = settingsFileText (stateValue ("<a b=/><?c?>d</a>"));
     else if (kind == "entity-key")
         text = "<!DOCTYPE PROPERTIES [<!ENTITY k \"&k;&k;\">]><PROPERTIES><VALUE name=\"&k;\" val=\"1\"/></PROPERTIES>";
     else if (kind == "nested")
-        text = settingsAround ("<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000));
+        text = settingsFileText ("<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000));
     else if (kind == "instruction")
-        text = settingsAround ("<?a?>b");
+        text = settingsFileText ("<?a?>b");
     else if (kind == "cut") // a good file cut at 99 %
     {
         StudioProcessor studio;
@@ -269,7 +255,7 @@ int badSettings (const juce::StringArray& args)
         juce::MemoryBlock state;
         studio.getStateInformation (state);
         const auto xml = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
-        text = settingsAround ("  <VALUE name=\"windowX\" val=\"40\"/>\n" + stateValue (xml));
+        text = settingsFileText ("  <VALUE name=\"windowX\" val=\"40\"/>\n" + stateValue (xml));
         text = text.substring (0, text.length() * 99 / 100);
     }
     else

@@ -78,17 +78,34 @@ inline void setParam (StudioProcessor& p, const juce::String& id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-// Wraps XML text the way the framework stores a processor state.
-inline juce::MemoryBlock wrapState (const juce::String& xmlText)
+// Wraps XML bytes (any bytes, for the fuzzers) the way the framework stores a processor state.
+inline juce::MemoryBlock wrapState (const void* xml, size_t numBytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.write ("VC2!", 4);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeInt ((int) numBytes);
+    out.write (xml, numBytes);
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+inline juce::MemoryBlock wrapState (const juce::String& xmlText)
+{
+    return wrapState (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+}
+
+// A settings file as the stand-alone wrapper writes it, around the given values.
+inline juce::String settingsFileText (const juce::String& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+}
+
+// The settings file's line that holds a processor state.
+inline juce::String settingsStateValue (const juce::MemoryBlock& state)
+{
+    return "  <VALUE name=\"filterState\" val=\"" + state.toBase64Encoding() + "\"/>\n";
 }
 
 inline std::unique_ptr<StudioProcessor> makePrepared (double rate = 48000.0, int block = 512)

@@ -6,16 +6,8 @@
 
 namespace
 {
-// A settings file as the stand-alone wrapper writes it, around the given values.
-juce::String settingsText (const juce::String& values)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
-}
-
-juce::String stateValue (const juce::MemoryBlock& state)
-{
-    return "  <VALUE name=\"filterState\" val=\"" + state.toBase64Encoding() + "\"/>\n";
-}
+using Testing::settingsFileText;
+using Testing::settingsStateValue;
 
 struct Scratch
 {
@@ -35,29 +27,29 @@ TEST (SettingsCheck, KeepsGoodFilesAndSetsAsideTheOthers)
     p.getStateInformation (state);
 
     const juce::String audio = "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\"/>\n  </VALUE>\n";
-    const auto good = settingsText (audio + stateValue (state) + "  <VALUE name=\"windowX\" val=\"10\"/>\n");
+    const auto good = settingsFileText (audio + settingsStateValue (state) + "  <VALUE name=\"windowX\" val=\"10\"/>\n");
     auto oversize = state.toBase64Encoding();
     oversize = "999999999" + oversize.fromFirstOccurrenceOf (".", true, false);
 
     const std::pair<const char*, juce::String> usable[] = {
         { "as the wrapper writes it", good },
-        { "no state yet", settingsText (audio) },
-        { "device setup kept as text", settingsText ("  <VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP/&gt;\"/>\n") },
+        { "no state yet", settingsFileText (audio) },
+        { "device setup kept as text", settingsFileText ("  <VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP/&gt;\"/>\n") },
     };
     const std::pair<const char*, juce::String> unusable[] = {
         { "cut at 99 %", good.substring (0, good.length() * 99 / 100) },
         { "a state with a recursive entity",
-          settingsText (stateValue (Testing::wrapState ("<!DOCTYPE Q580Studio [<!ENTITY e \"&e;&e;\">]><Q580Studio sheetTitle=\"&e;\"/>"))) },
-        { "a state that hangs the parser", settingsText (stateValue (Testing::wrapState ("<a b=/><?c?>d</a>"))) },
-        { "a state of another program", settingsText (stateValue (Testing::wrapState ("<OtherPlugin/>"))) },
-        { "a state size the decoder would allocate unchecked", settingsText ("  <VALUE name=\"filterState\" val=\"" + oversize + "\"/>\n") },
-        { "a negative state size", settingsText ("  <VALUE name=\"filterState\" val=\"-5.ABC\"/>\n") },
+          settingsFileText (settingsStateValue (Testing::wrapState ("<!DOCTYPE Q580Studio [<!ENTITY e \"&e;&e;\">]><Q580Studio sheetTitle=\"&e;\"/>"))) },
+        { "a state that hangs the parser", settingsFileText (settingsStateValue (Testing::wrapState ("<a b=/><?c?>d</a>"))) },
+        { "a state of another program", settingsFileText (settingsStateValue (Testing::wrapState ("<OtherPlugin/>"))) },
+        { "a state size the decoder would allocate unchecked", settingsFileText ("  <VALUE name=\"filterState\" val=\"" + oversize + "\"/>\n") },
+        { "a negative state size", settingsFileText ("  <VALUE name=\"filterState\" val=\"-5.ABC\"/>\n") },
         { "an entity in a key name",
           "<!DOCTYPE PROPERTIES [<!ENTITY k \"&k;&k;\">]><PROPERTIES><VALUE name=\"&k;\" val=\"1\"/></PROPERTIES>" },
-        { "an instruction followed by text", settingsText ("<?a?>b") },
-        { "a million nested elements", settingsText ("<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000)) },
+        { "an instruction followed by text", settingsFileText ("<?a?>b") },
+        { "a million nested elements", settingsFileText ("<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000)) },
         { "a device setup text with a DOCTYPE",
-          settingsText ("  <VALUE name=\"audioSetup\" val=\"&lt;!DOCTYPE a []&gt;&lt;DEVICESETUP/&gt;\"/>\n") },
+          settingsFileText ("  <VALUE name=\"audioSetup\" val=\"&lt;!DOCTYPE a []&gt;&lt;DEVICESETUP/&gt;\"/>\n") },
         { "another root", "<SETTINGS/>" },
         { "empty", "" },
     };

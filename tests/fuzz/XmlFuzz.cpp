@@ -14,13 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The same text as a saved state, when it fits the state limits.
     if (Studio::passesXmlGate (text, size, Studio::stateXmlLimits))
     {
-        juce::MemoryBlock state;
-        juce::MemoryOutputStream out (state, false);
-        out.write ("VC2!", 4);
-        out.writeInt ((int) size);
-        out.write (data, size);
-        out.writeByte (0);
-        out.flush();
+        const auto state = Testing::wrapState (data, size);
         auto& p = Fuzzing::freshProcessor();
         p.setStateInformation (state.getData(), (int) state.getSize());
         Fuzzing::renderAndCheck (p, "xml");
