@@ -17,23 +17,45 @@ inline float unitRange (float v) noexcept { return v > 0.0f ? std::min (v, 1.0f)
 // Library-free versions of the transcendental functions the audio runs every sample. Each is within
 // float rounding of the library's result over the range it is used on, and far cheaper.
 
-// tanh as a rational function, within 3e-7 of std::tanh everywhere (a few float steps near 1). The
-// polynomials are evaluated in pairs rather than term by term, which shortens the chain of dependent
-// steps when several saturations run one after another. Beyond +-7.9988 it holds 1 - 1.8e-7.
+// Four floats side by side (the compiler's vector extension): each operation acts on every lane as
+// the same operation does on one float, rounding alike, so a lane gives the bits the scalar code gives.
+using FloatLanes = float __attribute__ ((vector_size (16)));
+
+// The rational function behind fastTanh, for an argument already held to +-fastTanhLimit. T is float
+// or FloatLanes. The polynomials are evaluated in pairs rather than term by term, which shortens the
+// chain of dependent steps when several saturations run one after another.
+constexpr float fastTanhLimit = 7.99881172180175781f;
+
+template <typename T>
+inline T fastTanhOfHeld (T c)
+{
+    const T c2 = c * c;
+    const T c4 = c2 * c2;
+    const T c8 = c4 * c4;
+    const T p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * c2;
+    const T p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * c2;
+    const T p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * c2;
+    const T p = (p01 + c4 * p23) + c8 * (p45 - 2.76076847742355e-16f * c4);
+    const T q01 = 4.89352518554385e-03f + 2.26843463243900e-03f * c2;
+    const T q23 = 1.18534705686654e-04f + 1.19825839466702e-06f * c2;
+    const T q = q01 + c4 * q23;
+    return c * p / q;
+}
+
+// tanh as a rational function, within 3e-7 of std::tanh everywhere (a few float steps near 1).
+// Beyond +-7.9988 it holds 1 - 1.8e-7.
 inline float fastTanh (float x)
 {
-    const float c = std::clamp (x, -7.99881172180175781f, 7.99881172180175781f);
-    const float c2 = c * c;
-    const float c4 = c2 * c2;
-    const float c8 = c4 * c4;
-    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * c2;
-    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * c2;
-    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * c2;
-    const float p = (p01 + c4 * p23) + c8 * (p45 - 2.76076847742355e-16f * c4);
-    const float q01 = 4.89352518554385e-03f + 2.26843463243900e-03f * c2;
-    const float q23 = 1.18534705686654e-04f + 1.19825839466702e-06f * c2;
-    const float q = q01 + c4 * q23;
-    return c * p / q;
+    return fastTanhOfHeld (std::clamp (x, -fastTanhLimit, fastTanhLimit));
+}
+
+// fastTanh in each of four lanes, the bits of the scalar version (a NaN passes the clamp as there).
+inline FloatLanes fastTanh (FloatLanes x)
+{
+    const FloatLanes low = FloatLanes {} - fastTanhLimit;
+    const FloatLanes high = FloatLanes {} + fastTanhLimit;
+    const FloatLanes raised = x < low ? low : x;
+    return fastTanhOfHeld (high < raised ? high : raised);
 }
 
 // tanh to within half a float rounding of the exact value (closer than the library's float tanh):

@@ -12,6 +12,13 @@ namespace
 {
 constexpr float pi = 3.14159265358979f;
 
+using Studio::FloatLanes;
+using IntLanes = int __attribute__ ((vector_size (16)));
+
+// The voice works in pieces of at most this many samples: first the envelopes and oscillators of
+// the piece, then its filter chain.
+constexpr int pieceSize = 32;
+
 // Both envelopes share one stage machine; only their times differ.
 struct EnvelopeRefs
 {
@@ -99,19 +106,6 @@ void setStage (FilterStage& f, float g, float k)
     f.a3 = g * f.a2;
 }
 
-// Returns the stage's low-pass output, or its high-pass output when high is set.
-float runStage (FilterStage& f, float x, bool high)
-{
-    const float d = x - f.ic2eq;
-    const float band = f.a1 * f.ic1eq + f.a2 * d;
-    const float low = f.ic2eq + f.a2 * f.ic1eq + f.a3 * d;
-    f.ic1eq = 2.0f * band - f.ic1eq;
-    f.ic2eq = 2.0f * low - f.ic2eq;
-    return high ? x - f.k * band - low : low;
-}
-
-float saturate (float x) { return 2.0f * Studio::fastTanh (x * 0.5f); }
-
 // Per-sample phase increment of a pitch in octaves; kept below 0.45 so the oscillators never alias
 // past the band edge.
 double increment (double w, double sampleRate)
@@ -128,6 +122,16 @@ double advance (double phase, double inc)
 
 double sawtooth (double p, double inc) { return (2.0 * p - 1.0) - polyBlep (p, inc); }
 } // namespace
+
+struct ClassicSynth::Piece
+{
+    float drive[pieceSize];          // into the first filter stage
+    float level[pieceSize];          // the amplifier's gain (ten times it)
+    float gLow[pieceSize];           // new cutoffs, at the samples marked in moved
+    float gHigh[pieceSize];
+    std::uint64_t moved = 0;         // bit s: the cutoffs move at sample s
+    float k = 1.0f;                  // the stages' damping, the same for the whole piece
+};
 
 double ClassicSynth::Increment::at (double w, double rate)
 {
@@ -286,108 +290,175 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
     const double bendClock = 55.0 / sampleRate;
     const double repeatStep = (double) s.repeatRate / sampleRate;
 
-    for (int i = 0; i < n; ++i)
+    for (int pos = 0; pos < n; pos += pieceSize)
     {
-        env.step();
-        const float e1 = envLevel;
-        const float u = (s.repeat * 0.1f) * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
-
-        // The cutoffs follow the envelope closely enough when updated every 16 samples.
-        if (coeffCountdown >= 2)
+        const int len = std::min (pieceSize, n - pos);
+        Piece piece;
+        piece.k = k;
+        for (int i = 0; i < len; ++i)
         {
-            --coeffCountdown;
-        }
-        else
-        {
-            const float sweep = (u * 0.2f + s.bright) * (9.0f * e1) * 0.1f;
-            float wHigh = s.upper + sweep;
-            if (wHigh > knee)
-                wHigh = knee + kneeDepth * std::tanh ((wHigh - knee) / kneeDepth);
-            const float lowHz = 440.0f * std::exp2 (s.lower - 0.5f * s.upper + sweep - 5.0f);
-            const float highHz = 440.0f * std::exp2 (wHigh - 5.0f);
-            const float gLow = cutoffG (lowHz, sr);
-            const float gHigh = cutoffG (highHz, sr);
-            setStage (filters[0], gLow, k);
-            setStage (filters[1], gLow, k);
-            setStage (filters[2], gHigh, k);
-            setStage (filters[3], gHigh, k);
-            coeffCountdown = 16;
-        }
+            env.step();
+            const float e1 = envLevel;
+            const float u = (s.repeat * 0.1f) * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
 
-        pitch = (pitch - targetPitch) * portaCoeff + targetPitch;
-
-        noteTime += dt;
-        const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
-        const double v = Studio::sineTurns (vibPhase);
-        vibPhase += vibStep;
-        if (vibPhase >= 1.0 || vibPhase < 0.0)
-            vibPhase -= std::floor (vibPhase);
-        const double vib = v * vibScale * vibGate;
-
-        float b = 0.0f;
-        if (bendStep <= 4)
-        {
-            b = steps[bendStep] * bendScale;
-            bendPhase += bendClock;
-            if (bendPhase >= 1.0)
+            // The cutoffs follow the envelope closely enough when updated every 16 samples.
+            if (coeffCountdown >= 2)
             {
-                bendPhase -= 1.0;
-                ++bendStep;
+                --coeffCountdown;
+            }
+            else
+            {
+                const float sweep = (u * 0.2f + s.bright) * (9.0f * e1) * 0.1f;
+                float wHigh = s.upper + sweep;
+                if (wHigh > knee)
+                    wHigh = knee + kneeDepth * std::tanh ((wHigh - knee) / kneeDepth);
+                const float lowHz = 440.0f * std::exp2 (s.lower - 0.5f * s.upper + sweep - 5.0f);
+                const float highHz = 440.0f * std::exp2 (wHigh - 5.0f);
+                piece.gLow[i] = cutoffG (lowHz, sr);
+                piece.gHigh[i] = cutoffG (highHz, sr);
+                piece.moved |= std::uint64_t { 1 } << i;
+                coeffCountdown = 16;
+            }
+
+            pitch = (pitch - targetPitch) * portaCoeff + targetPitch;
+
+            noteTime += dt;
+            const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
+            const double v = Studio::sineTurns (vibPhase);
+            vibPhase += vibStep;
+            if (vibPhase >= 1.0 || vibPhase < 0.0)
+                vibPhase -= std::floor (vibPhase);
+            const double vib = v * vibScale * vibGate;
+
+            float b = 0.0f;
+            if (bendStep <= 4)
+            {
+                b = steps[bendStep] * bendScale;
+                bendPhase += bendClock;
+                if (bendPhase >= 1.0)
+                {
+                    bendPhase -= 1.0;
+                    ++bendStep;
+                }
+            }
+
+            const double w = (double) pitch + (double) s.octaveShift + vib + (double) b + (double) s.pitchWheel;
+            const double inc = increment1.at (w, sampleRate);
+
+            const double p = oscPhase;
+            double o;
+            if (sine)
+            {
+                o = Studio::sineTurns (p);
+            }
+            else if (pulse)
+            {
+                double q = p + 1.0 - width;
+                if (q >= 1.0) // width is within 0.02..0.98, so q < 2
+                    q -= 1.0;
+                o = (p < width ? 1.0 : -1.0) + polyBlep (p, inc) - polyBlep (q, inc);
+            }
+            else
+            {
+                o = sawtooth (p, inc);
+            }
+            oscPhase = advance (p, inc);
+            o *= 5.0;
+
+            if (level2 > 0.0f)
+            {
+                const double inc2 = increment2.at (w + (double) offset2, sampleRate);
+                o += 5.0 * (double) level2 * sawtooth (osc2Phase, inc2);
+                osc2Phase = advance (osc2Phase, inc2);
+            }
+
+            piece.drive[i] = 0.9f * (float) o;
+
+            // The repeat clock: ten ticks a cycle, re-attacking at the wrap while a key is held and
+            // releasing at the half.
+            repeatPhase += repeatStep;
+            if (repeatPhase >= 1.0)
+            {
+                repeatPhase -= 1.0;
+                const int old = repeatTick;
+                repeatTick = (old + 1) % 10;
+                if (gate && old >= 5 && repeatTick < 5)
+                    env2Stage = Attack;
+                else if (old < 5 && repeatTick >= 5 && env2Stage != Idle)
+                    env2Stage = Release;
+            }
+            env2.step();
+
+            piece.level[i] = 9.0f * e1 + u;
+        }
+        runFilters (piece, out + pos, len);
+    }
+}
+
+void ClassicSynth::runFilters (const Piece& piece, float* out, int n)
+{
+    FloatLanes a1, a2, a3, k, ic1, ic2;
+    for (int lane = 0; lane < 4; ++lane)
+        loadLane (lane, a1, a2, a3, k);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        ic1[lane] = filters[(size_t) lane].ic1eq;
+        ic2[lane] = filters[(size_t) lane].ic2eq;
+    }
+
+    const IntLanes laneIndex = { 0, 1, 2, 3 };
+    const IntLanes highPass = { 0, 0, -1, -1 };
+    // Bit s + 3 marks new cutoffs from sample s on, so that on step j bits j..j + 3 are lanes 3..0.
+    const std::uint64_t moves = piece.moved << 3;
+    FloatLanes done {};
+
+    for (int step = 0; step < n + 3; ++step)
+    {
+        if (const unsigned due = (unsigned) (moves >> step) & 15u)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if ((due >> (3 - lane) & 1u) == 0)
+                    continue;
+                const int sample = step - lane;
+                setStage (filters[(size_t) lane], lane < 2 ? piece.gLow[sample] : piece.gHigh[sample], piece.k);
+                loadLane (lane, a1, a2, a3, k);
             }
         }
 
-        const double w = (double) pitch + (double) s.octaveShift + vib + (double) b + (double) s.pitchWheel;
-        const double inc = increment1.at (w, sampleRate);
+        // Lane k runs stage k on sample step - k: the first lane takes a new sample, the others
+        // what the lane before them finished on the last step.
+        const float input = step < n ? piece.drive[step] : 0.0f;
+        const FloatLanes x = __builtin_shufflevector (done, FloatLanes { input }, 4, 0, 1, 2);
 
-        const double p = oscPhase;
-        double o;
-        if (sine)
-        {
-            o = Studio::sineTurns (p);
-        }
-        else if (pulse)
-        {
-            double q = p + 1.0 - width;
-            if (q >= 1.0) // width is within 0.02..0.98, so q < 2
-                q -= 1.0;
-            o = (p < width ? 1.0 : -1.0) + polyBlep (p, inc) - polyBlep (q, inc);
-        }
-        else
-        {
-            o = sawtooth (p, inc);
-        }
-        oscPhase = advance (p, inc);
-        o *= 5.0;
+        const FloatLanes d = x - ic2;
+        const FloatLanes band = a1 * ic1 + a2 * d;
+        const FloatLanes low = ic2 + a2 * ic1 + a3 * d;
+        // While the chain fills and empties, a lane without a sample keeps its state.
+        const IntLanes busy = (laneIndex <= (IntLanes {} + step)) & (laneIndex > (IntLanes {} + (step - n)));
+        ic1 = busy ? 2.0f * band - ic1 : ic1;
+        ic2 = busy ? 2.0f * low - ic2 : ic2;
+        const FloatLanes y = highPass ? x - k * band - low : low;
+        // Every stage's output is saturated, the last one's by the amplifier.
+        done = 2.0f * Studio::fastTanh (y * 0.5f);
 
-        if (level2 > 0.0f)
-        {
-            const double inc2 = increment2.at (w + (double) offset2, sampleRate);
-            o += 5.0 * (double) level2 * sawtooth (osc2Phase, inc2);
-            osc2Phase = advance (osc2Phase, inc2);
-        }
-
-        float y = 0.9f * (float) o;
-        y = saturate (runStage (filters[0], y, false));
-        y = saturate (runStage (filters[1], y, false));
-        y = saturate (runStage (filters[2], y, true));
-        y = runStage (filters[3], y, true);
-
-        // The repeat clock: ten ticks a cycle, re-attacking at the wrap while a key is held and
-        // releasing at the half.
-        repeatPhase += repeatStep;
-        if (repeatPhase >= 1.0)
-        {
-            repeatPhase -= 1.0;
-            const int old = repeatTick;
-            repeatTick = (old + 1) % 10;
-            if (gate && old >= 5 && repeatTick < 5)
-                env2Stage = Attack;
-            else if (old < 5 && repeatTick >= 5 && env2Stage != Idle)
-                env2Stage = Release;
-        }
-        env2.step();
-
-        out[i] += saturate (y) * (9.0f * e1 + u) * 0.1f;
+        if (step >= 3)
+            out[step - 3] += done[3] * piece.level[step - 3] * 0.1f;
     }
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        filters[(size_t) lane].ic1eq = ic1[lane];
+        filters[(size_t) lane].ic2eq = ic2[lane];
+    }
+}
+
+void ClassicSynth::loadLane (int lane, FloatLanes& a1, FloatLanes& a2, FloatLanes& a3, FloatLanes& k) const
+{
+    const auto& f = filters[(size_t) lane];
+    a1[lane] = f.a1;
+    a2[lane] = f.a2;
+    a3[lane] = f.a3;
+    k[lane] = f.k;
 }
 } // namespace Q580

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DspMath.h"
+
 #include <array>
 #include <limits>
 #include <vector>
@@ -108,7 +110,15 @@ private:
         double at (double w, double rate);
     };
 
+    // A piece's filter input, amplifier gains and cutoff moves, from the envelopes and oscillators.
+    struct Piece;
+
     void startNote (int note, const ClassicSettings& s);
+    // Runs a piece through the filter chain and the amplifier into out.
+    void runFilters (const Piece& piece, float* out, int n);
+    // Lane `lane` of the chain's coefficients from its filter stage.
+    void loadLane (int lane, Studio::FloatLanes& a1, Studio::FloatLanes& a2, Studio::FloatLanes& a3,
+                   Studio::FloatLanes& k) const;
 
     Increment increment1, increment2;
 };

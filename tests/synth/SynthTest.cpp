@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <complex>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -86,11 +87,11 @@ Q580::ClassicSettings sineSettings()
     return s;
 }
 
-std::vector<float> renderVoice (Q580::ClassicSynth& v, const Q580::ClassicSettings& s, int numSamples)
+std::vector<float> renderVoice (Q580::ClassicSynth& v, const Q580::ClassicSettings& s, int numSamples, int pieceLength = 32)
 {
     std::vector<float> out ((size_t) numSamples, 0.0f);
-    for (int pos = 0; pos < numSamples; pos += 32)
-        v.render (out.data() + pos, std::min (32, numSamples - pos), s);
+    for (int pos = 0; pos < numSamples; pos += pieceLength)
+        v.render (out.data() + pos, std::min (pieceLength, numSamples - pos), s);
     return out;
 }
 
@@ -450,6 +451,55 @@ TEST (SynthVoice, RepeatPulsesOncePerTenTicks)
         }
     }
     EXPECT_EQ (bestLag, 50); // 250 ms
+}
+
+// The filter chain runs several samples at once, one stage a lane; a piece of one sample runs them
+// strictly one after another. Every split of the render must give the same bits, with the cutoffs
+// moving inside pieces (the envelope sweep and the repeat) and under strong resonance.
+TEST (SynthVoice, HowTheRenderIsSplitChangesNoBit)
+{
+    auto s = sineSettings();
+    s.mode = Q580::SawFifth;
+    s.bright = 6.0f;
+    s.repeat = 7.0f;
+    s.expand = 6.5f;
+    s.upper = 3.0f;
+    s.vibrato = 5.0f;
+    s.vibDelay = -1.0f;
+    auto play = [&] (int pieceLength) {
+        Q580::ClassicSynth v;
+        v.prepare (44100.0);
+        v.noteOn (45, s);
+        return renderVoice (v, s, 6000, pieceLength);
+    };
+    const auto serial = play (1);
+    EXPECT_GT (Testing::rms (serial, 0, 6000), 0.01);
+    for (const int pieceLength : { 2, 3, 17, 32, 100 })
+        EXPECT_EQ (std::memcmp (serial.data(), play (pieceLength).data(), serial.size() * sizeof (float)), 0)
+            << pieceLength;
+}
+
+// The saturator runs on four lanes at once; each lane must give the bits of the one-value version,
+// across the clamp, for zeros of both signs, tiny values and values that are no number.
+TEST (SynthVoice, SaturatorLanesGiveTheBitsOfOneValue)
+{
+    std::vector<float> xs { 0.0f, -0.0f, 1e-40f, -1e-30f, Studio::fastTanhLimit, -Studio::fastTanhLimit,
+                            std::nextafter (Studio::fastTanhLimit, 9.0f), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+    for (float x = -12.0f; x < 12.0f; x += 0.0013f)
+        xs.push_back (x);
+    while (xs.size() % 4 != 0)
+        xs.push_back (0.5f);
+    for (size_t i = 0; i < xs.size(); i += 4)
+    {
+        const Studio::FloatLanes lanes = Studio::fastTanh (Studio::FloatLanes { xs[i], xs[i + 1], xs[i + 2], xs[i + 3] });
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float one = Studio::fastTanh (xs[i + k]);
+            const float lane = lanes[k];
+            ASSERT_EQ (std::memcmp (&one, &lane, sizeof (float)), 0) << xs[i + k];
+        }
+    }
 }
 
 // Two settings that put the low-pass at the same corner (lower - upper / 2 the same) sound alike;
