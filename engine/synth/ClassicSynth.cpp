@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace Q580
 {
@@ -106,6 +107,123 @@ void setStage (FilterStage& f, float g, float k)
     f.a3 = g * f.a2;
 }
 
+// One piece of the voice between its two passes: what enters the filter chain, the gains after it,
+// and where the cutoffs move.
+struct Piece
+{
+    float drive[pieceSize];  // into the first filter stage
+    float level[pieceSize];  // the amplifier's gain, ten times over
+    float gLow[pieceSize];   // new cutoffs, at the samples marked in moved
+    float gHigh[pieceSize];
+    std::uint64_t moved = 0; // bit s: the cutoffs move at sample s
+    float k = 1.0f;          // the stages' damping, the same for the whole piece
+};
+
+// The chain's four filter stages side by side, stage k in lane k (0 and 1 low-pass, 2 and 3
+// high-pass). Each step lane 0 takes a new sample and lane k what lane k - 1 finished on the step
+// before, so lane k runs stage k on the sample k steps behind: four samples are in flight, each
+// meeting exactly the operations it would meet alone.
+struct ChainLanes
+{
+    FloatLanes a1 {}, a2 {}, a3 {}, k {}, ic1 {}, ic2 {};
+    FloatLanes done {}; // each lane's saturated output of the last step
+
+    void load (int lane, const FilterStage& f)
+    {
+        a1[lane] = f.a1;
+        a2[lane] = f.a2;
+        a3[lane] = f.a3;
+        k[lane] = f.k;
+    }
+
+    // While the chain fills and empties, only the lanes marked busy hold a sample and move on.
+    template <bool allBusy>
+    void step (float x, IntLanes busy)
+    {
+        FloatLanes in = __builtin_shufflevector (done, done, 0, 0, 1, 2);
+        in[0] = x;
+        const FloatLanes d = in - ic2;
+        const FloatLanes band = a1 * ic1 + a2 * d;
+        const FloatLanes low = ic2 + a2 * ic1 + a3 * d;
+        const FloatLanes nextIc1 = 2.0f * band - ic1;
+        const FloatLanes nextIc2 = 2.0f * low - ic2;
+        if constexpr (allBusy)
+        {
+            ic1 = nextIc1;
+            ic2 = nextIc2;
+        }
+        else
+        {
+            ic1 = busy ? nextIc1 : ic1;
+            ic2 = busy ? nextIc2 : ic2;
+        }
+        const IntLanes highPass = { 0, 0, -1, -1 };
+        const FloatLanes y = highPass ? in - k * band - low : low;
+        // Every stage's output is saturated, the last one's by the amplifier.
+        done = 2.0f * Studio::fastTanh (y * 0.5f);
+    }
+};
+
+// The lanes holding a sample on a step of a piece of n samples: lane k has sample step - k.
+IntLanes busyLanes (int step, int n)
+{
+    const IntLanes lane = { 0, 1, 2, 3 };
+    return (lane <= IntLanes {} + step) & (lane > IntLanes {} + (step - n));
+}
+
+// Runs a piece through the filter chain and the amplifier, adding it to out. A stage takes the
+// piece's new cutoffs when its lane reaches the sample they start at.
+void runFilters (std::array<FilterStage, 4>& filters, const Piece& piece, float* out, int n)
+{
+    ChainLanes chain;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const auto& f = filters[(size_t) lane];
+        chain.load (lane, f);
+        chain.ic1[lane] = f.ic1eq;
+        chain.ic2[lane] = f.ic2eq;
+    }
+
+    // Bit s + 3 marks the cutoffs moving at sample s, so that on a step bits step..step + 3 are
+    // the lanes 3..0.
+    const std::uint64_t moves = piece.moved << 3;
+    const auto runStep = [&] (int step, auto allBusy) {
+        if (const unsigned due = (unsigned) (moves >> step) & 15u)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if ((due >> (3 - lane) & 1u) == 0)
+                    continue;
+                const int sample = step - lane;
+                auto& f = filters[(size_t) lane];
+                setStage (f, lane < 2 ? piece.gLow[sample] : piece.gHigh[sample], piece.k);
+                chain.load (lane, f);
+            }
+        }
+        if constexpr (decltype (allBusy)::value)
+            chain.step<true> (piece.drive[step], IntLanes {});
+        else
+            chain.step<false> (step < n ? piece.drive[step] : 0.0f, busyLanes (step, n));
+        if (step >= 3)
+            out[step - 3] += chain.done[3] * piece.level[step - 3] * 0.1f;
+    };
+
+    // Steps 3 to n - 1 find every lane busy.
+    int step = 0;
+    for (; step < std::min (3, n); ++step)
+        runStep (step, std::false_type {});
+    for (; step < n; ++step)
+        runStep (step, std::true_type {});
+    for (; step < n + 3; ++step)
+        runStep (step, std::false_type {});
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        filters[(size_t) lane].ic1eq = chain.ic1[lane];
+        filters[(size_t) lane].ic2eq = chain.ic2[lane];
+    }
+}
+
 // Per-sample phase increment of a pitch in octaves; kept below 0.45 so the oscillators never alias
 // past the band edge.
 double increment (double w, double sampleRate)
@@ -123,15 +241,25 @@ double advance (double phase, double inc)
 double sawtooth (double p, double inc) { return (2.0 * p - 1.0) - polyBlep (p, inc); }
 } // namespace
 
-struct ClassicSynth::Piece
+void ClassicSynth::Cutoffs::follow (float newSweep, float newUpper, float newLower, float rate)
 {
-    float drive[pieceSize];          // into the first filter stage
-    float level[pieceSize];          // the amplifier's gain (ten times it)
-    float gLow[pieceSize];           // new cutoffs, at the samples marked in moved
-    float gHigh[pieceSize];
-    std::uint64_t moved = 0;         // bit s: the cutoffs move at sample s
-    float k = 1.0f;                  // the stages' damping, the same for the whole piece
-};
+    if (newSweep == sweep && newUpper == upper && newLower == lower)
+        return;
+    sweep = newSweep;
+    upper = newUpper;
+    lower = newLower;
+
+    // The high-pass corner bends into a soft knee near the top of its range.
+    const float knee = 7.2f;
+    const float kneeDepth = 8.0f - knee;
+    float wHigh = upper + sweep;
+    if (wHigh > knee)
+        wHigh = knee + kneeDepth * std::tanh ((wHigh - knee) / kneeDepth);
+    const float lowHz = 440.0f * std::exp2 (lower - 0.5f * upper + sweep - 5.0f);
+    const float highHz = 440.0f * std::exp2 (wHigh - 5.0f);
+    gLow = cutoffG (lowHz, rate);
+    gHigh = cutoffG (highHz, rate);
+}
 
 double ClassicSynth::Increment::at (double w, double rate)
 {
@@ -166,6 +294,7 @@ void ClassicSynth::prepare (double newSampleRate)
         heldNotes.reserve (128);
     reset();
     increment1 = increment2 = {};
+    cutoffs = {};
     osc2Phase = oscPhase = vibPhase = 0.0;
     pitch = targetPitch = 5.0f;
 }
@@ -282,11 +411,11 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
     const float expand = std::max (s.expand, 0.0f);
     const float k = 1.0f / (0.9f * std::sqrt (std::max (1.0f, (expand * expand * 0.4f + 0.5f) / 0.9f)));
 
-    const float knee = 7.2f;
-    const float kneeDepth = 8.0f - knee;
     const double vibScale = 5.0 * (double) (s.vibrato * 0.1f) * (double) (s.vibDepth * 0.1f);
     const float bendScale = 0.5f * 0.3f * (s.bend * 0.1f);
     const double vibStep = (double) s.vibSpeed / sampleRate;
+    // A finite phase stays finite, and so does its sine.
+    const bool vibFinite = std::isfinite (vibScale) && std::isfinite (vibPhase) && std::isfinite (vibStep);
     const double bendClock = 55.0 / sampleRate;
     const double repeatStep = (double) s.repeatRate / sampleRate;
 
@@ -308,14 +437,9 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
             }
             else
             {
-                const float sweep = (u * 0.2f + s.bright) * (9.0f * e1) * 0.1f;
-                float wHigh = s.upper + sweep;
-                if (wHigh > knee)
-                    wHigh = knee + kneeDepth * std::tanh ((wHigh - knee) / kneeDepth);
-                const float lowHz = 440.0f * std::exp2 (s.lower - 0.5f * s.upper + sweep - 5.0f);
-                const float highHz = 440.0f * std::exp2 (wHigh - 5.0f);
-                piece.gLow[i] = cutoffG (lowHz, sr);
-                piece.gHigh[i] = cutoffG (highHz, sr);
+                cutoffs.follow ((u * 0.2f + s.bright) * (9.0f * e1) * 0.1f, s.upper, s.lower, sr);
+                piece.gLow[i] = cutoffs.gLow;
+                piece.gHigh[i] = cutoffs.gHigh;
                 piece.moved |= std::uint64_t { 1 } << i;
                 coeffCountdown = 16;
             }
@@ -324,11 +448,12 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
 
             noteTime += dt;
             const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
-            const double v = Studio::sineTurns (vibPhase);
+            // Without vibrato, or before its delay, the sine would be scaled to a zero.
+            const bool vibSilent = vibFinite && (vibScale == 0.0 || vibGate == 0.0);
+            const double vib = vibSilent ? 0.0 : Studio::sineTurns (vibPhase) * vibScale * vibGate;
             vibPhase += vibStep;
             if (vibPhase >= 1.0 || vibPhase < 0.0)
                 vibPhase -= std::floor (vibPhase);
-            const double vib = v * vibScale * vibGate;
 
             float b = 0.0f;
             if (bendStep <= 4)
@@ -391,74 +516,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
 
             piece.level[i] = 9.0f * e1 + u;
         }
-        runFilters (piece, out + pos, len);
+        runFilters (filters, piece, out + pos, len);
     }
-}
-
-void ClassicSynth::runFilters (const Piece& piece, float* out, int n)
-{
-    FloatLanes a1, a2, a3, k, ic1, ic2;
-    for (int lane = 0; lane < 4; ++lane)
-        loadLane (lane, a1, a2, a3, k);
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        ic1[lane] = filters[(size_t) lane].ic1eq;
-        ic2[lane] = filters[(size_t) lane].ic2eq;
-    }
-
-    const IntLanes laneIndex = { 0, 1, 2, 3 };
-    const IntLanes highPass = { 0, 0, -1, -1 };
-    // Bit s + 3 marks new cutoffs from sample s on, so that on step j bits j..j + 3 are lanes 3..0.
-    const std::uint64_t moves = piece.moved << 3;
-    FloatLanes done {};
-
-    for (int step = 0; step < n + 3; ++step)
-    {
-        if (const unsigned due = (unsigned) (moves >> step) & 15u)
-        {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                if ((due >> (3 - lane) & 1u) == 0)
-                    continue;
-                const int sample = step - lane;
-                setStage (filters[(size_t) lane], lane < 2 ? piece.gLow[sample] : piece.gHigh[sample], piece.k);
-                loadLane (lane, a1, a2, a3, k);
-            }
-        }
-
-        // Lane k runs stage k on sample step - k: the first lane takes a new sample, the others
-        // what the lane before them finished on the last step.
-        const float input = step < n ? piece.drive[step] : 0.0f;
-        const FloatLanes x = __builtin_shufflevector (done, FloatLanes { input }, 4, 0, 1, 2);
-
-        const FloatLanes d = x - ic2;
-        const FloatLanes band = a1 * ic1 + a2 * d;
-        const FloatLanes low = ic2 + a2 * ic1 + a3 * d;
-        // While the chain fills and empties, a lane without a sample keeps its state.
-        const IntLanes busy = (laneIndex <= (IntLanes {} + step)) & (laneIndex > (IntLanes {} + (step - n)));
-        ic1 = busy ? 2.0f * band - ic1 : ic1;
-        ic2 = busy ? 2.0f * low - ic2 : ic2;
-        const FloatLanes y = highPass ? x - k * band - low : low;
-        // Every stage's output is saturated, the last one's by the amplifier.
-        done = 2.0f * Studio::fastTanh (y * 0.5f);
-
-        if (step >= 3)
-            out[step - 3] += done[3] * piece.level[step - 3] * 0.1f;
-    }
-
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        filters[(size_t) lane].ic1eq = ic1[lane];
-        filters[(size_t) lane].ic2eq = ic2[lane];
-    }
-}
-
-void ClassicSynth::loadLane (int lane, FloatLanes& a1, FloatLanes& a2, FloatLanes& a3, FloatLanes& k) const
-{
-    const auto& f = filters[(size_t) lane];
-    a1[lane] = f.a1;
-    a2[lane] = f.a2;
-    a3[lane] = f.a3;
-    k[lane] = f.k;
 }
 } // namespace Q580

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/DspMath.h"
-
 #include <array>
 #include <limits>
 #include <vector>
@@ -110,16 +108,19 @@ private:
         double at (double w, double rate);
     };
 
-    // A piece's filter input, amplifier gains and cutoff moves, from the envelopes and oscillators.
-    struct Piece;
+    // The filters' gains for the cutoffs' inputs (the envelope sweep and the two sliders), worked out
+    // again only when one of them moves: a sustained note's envelope sits still.
+    struct Cutoffs
+    {
+        float sweep = std::numeric_limits<float>::quiet_NaN();
+        float upper = 0.0f, lower = 0.0f;
+        float gLow = 0.0f, gHigh = 0.0f;
+        void follow (float newSweep, float newUpper, float newLower, float rate);
+    };
 
     void startNote (int note, const ClassicSettings& s);
-    // Runs a piece through the filter chain and the amplifier into out.
-    void runFilters (const Piece& piece, float* out, int n);
-    // Lane `lane` of the chain's coefficients from its filter stage.
-    void loadLane (int lane, Studio::FloatLanes& a1, Studio::FloatLanes& a2, Studio::FloatLanes& a3,
-                   Studio::FloatLanes& k) const;
 
     Increment increment1, increment2;
+    Cutoffs cutoffs;
 };
 } // namespace Q580

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "dsp/DspMath.h"
 #include "processor/Presets.h"
 #include "TestHelpers.h"
 
@@ -516,6 +517,23 @@ TEST (SynthVoice, LowPassCornerFollowsLowerMinusHalfUpper)
     const double base = levelWith (4.0f, 0.0f);
     EXPECT_NEAR (levelWith (5.0f, 2.0f) / base, 1.0, 0.03);
     EXPECT_NEAR (levelWith (3.0f, 0.0f) / base, 1.0 / 16.0, 0.25 / 16.0);
+}
+
+// A slider moved while a note sustains (the envelope, and so the sweep, standing still) moves the
+// corner at once: the held note then sounds as a note started with the new setting.
+TEST (SynthVoice, LowPassFollowsItsSliderDuringASustainedNote)
+{
+    const double sr = 48000.0;
+    auto s = sineSettings();
+    s.lower = 3.0f;
+    Q580::ClassicSynth moved;
+    moved.prepare (sr);
+    moved.noteOn (93, s);
+    renderVoice (moved, s, 12000);
+    s.lower = 4.0f;
+    const double after = magnitudeAt (renderVoice (moved, s, 12000), sr, 1760.0, 2400, 12000);
+    const double fresh = magnitudeAt (playNote (s, 93, 24000), sr, 1760.0, 14400, 24000);
+    EXPECT_NEAR (after / fresh, 1.0, 0.01);
 }
 
 // ---------------------------------------------------------------------------------------------------
