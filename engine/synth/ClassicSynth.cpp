@@ -171,58 +171,81 @@ IntLanes busyLanes (int step, int n)
     return (lane <= IntLanes {} + step) & (lane > IntLanes {} + (step - n));
 }
 
-// Runs a piece through the filter chain and the amplifier, adding it to out. A stage takes the
-// piece's new cutoffs when its lane reaches the sample they start at.
-void runFilters (std::array<FilterStage, 4>& filters, const Piece& piece, float* out, int n)
+// A piece's run through the filter chain and the amplifier, adding to out: step s takes the
+// piece's sample s into the chain and finishes sample s - 3. The steps run as the piece's samples
+// are made, so that the chain's long dependent steps overlap with the oscillators' work. A stage
+// takes new cutoffs when its lane reaches the sample they start at.
+class ChainRun
 {
-    ChainLanes chain;
-    for (int lane = 0; lane < 4; ++lane)
+public:
+    ChainRun (std::array<FilterStage, 4>& stages, const Piece& p, float* output, int length)
+        : filters (stages), piece (p), out (output), n (length)
     {
-        const auto& f = filters[(size_t) lane];
-        chain.load (lane, f);
-        chain.ic1[lane] = f.ic1eq;
-        chain.ic2[lane] = f.ic2eq;
-    }
-
-    // Bit s + 3 marks the cutoffs moving at sample s, so that on a step bits step..step + 3 are
-    // the lanes 3..0.
-    const std::uint64_t moves = piece.moved << 3;
-    const auto runStep = [&] (int step, auto allBusy) {
-        if (const unsigned due = (unsigned) (moves >> step) & 15u)
+        for (int lane = 0; lane < 4; ++lane)
         {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                if ((due >> (3 - lane) & 1u) == 0)
-                    continue;
-                const int sample = step - lane;
-                auto& f = filters[(size_t) lane];
-                setStage (f, lane < 2 ? piece.gLow[sample] : piece.gHigh[sample], piece.k);
-                chain.load (lane, f);
-            }
+            const auto& f = filters[(size_t) lane];
+            chain.load (lane, f);
+            chain.ic1[lane] = f.ic1eq;
+            chain.ic2[lane] = f.ic2eq;
         }
-        if constexpr (decltype (allBusy)::value)
-            chain.step<true> (piece.drive[step], IntLanes {});
-        else
-            chain.step<false> (step < n ? piece.drive[step] : 0.0f, busyLanes (step, n));
-        if (step >= 3)
-            out[step - 3] += chain.done[3] * piece.level[step - 3] * 0.1f;
-    };
+    }
 
     // Steps 3 to n - 1 find every lane busy.
-    int step = 0;
-    for (; step < std::min (3, n); ++step)
-        runStep (step, std::false_type {});
-    for (; step < n; ++step)
-        runStep (step, std::true_type {});
-    for (; step < n + 3; ++step)
-        runStep (step, std::false_type {});
-
-    for (int lane = 0; lane < 4; ++lane)
+    void step (int s)
     {
-        filters[(size_t) lane].ic1eq = chain.ic1[lane];
-        filters[(size_t) lane].ic2eq = chain.ic2[lane];
+        if (s < 3)
+            run (s, std::false_type {});
+        else
+            run (s, std::true_type {});
     }
-}
+
+    // Runs the steps that empty the chain and keeps its state.
+    void finish()
+    {
+        for (int s = n; s < n + 3; ++s)
+            run (s, std::false_type {});
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            filters[(size_t) lane].ic1eq = chain.ic1[lane];
+            filters[(size_t) lane].ic2eq = chain.ic2[lane];
+        }
+    }
+
+private:
+    template <typename AllBusy>
+    void run (int s, AllBusy)
+    {
+        // Bit s + 3 marks the cutoffs moving at sample s, so that on step s bits s..s + 3 are the
+        // lanes 3..0.
+        if (const unsigned due = (unsigned) ((piece.moved << 3) >> s) & 15u)
+            moveCutoffs (s, due);
+        if constexpr (AllBusy::value)
+            chain.step<true> (piece.drive[s], IntLanes {});
+        else
+            chain.step<false> (s < n ? piece.drive[s] : 0.0f, busyLanes (s, n));
+        if (s >= 3)
+            out[s - 3] += chain.done[3] * piece.level[s - 3] * 0.1f;
+    }
+
+    void moveCutoffs (int s, unsigned due)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if ((due >> (3 - lane) & 1u) == 0)
+                continue;
+            const int sample = s - lane;
+            auto& f = filters[(size_t) lane];
+            setStage (f, lane < 2 ? piece.gLow[sample] : piece.gHigh[sample], piece.k);
+            chain.load (lane, f);
+        }
+    }
+
+    std::array<FilterStage, 4>& filters;
+    const Piece& piece;
+    float* out;
+    int n;
+    ChainLanes chain;
+};
 
 // Per-sample phase increment of a pitch in octaves; kept below 0.45 so the oscillators never alias
 // past the band edge.
@@ -424,6 +447,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
         const int len = std::min (pieceSize, n - pos);
         Piece piece;
         piece.k = k;
+        ChainRun chain (filters, piece, out + pos, len);
         for (int i = 0; i < len; ++i)
         {
             env.step();
@@ -515,8 +539,9 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
             env2.step();
 
             piece.level[i] = 9.0f * e1 + u;
+            chain.step (i);
         }
-        runFilters (filters, piece, out + pos, len);
+        chain.finish();
     }
 }
 } // namespace Q580
