@@ -113,20 +113,26 @@ struct Piece
 {
     float drive[pieceSize];  // into the first filter stage
     float level[pieceSize];  // the amplifier's gain, ten times over
-    float gLow[pieceSize];   // new cutoffs, at the samples marked in moved
+    float gLow[pieceSize];   // new cutoffs, at the samples where they move
     float gHigh[pieceSize];
-    std::uint64_t moved = 0; // bit s: the cutoffs move at sample s
     float k = 1.0f;          // the stages' damping, the same for the whole piece
+    float voice[pieceSize];  // the amplifier's output, added to the stage's once the piece is done
 };
 
+// Samples between neighbouring lanes of the filter chain. A stage's output reaches the next stage
+// this many steps later, which gives the saturator's long chain of operations time to finish
+// while other steps run.
+constexpr int laneSpacing = 2;
+constexpr int chainDepth = 3 * laneSpacing; // steps from a sample's first stage to its last
+
 // The chain's four filter stages side by side, stage k in lane k (0 and 1 low-pass, 2 and 3
-// high-pass). Each step lane 0 takes a new sample and lane k what lane k - 1 finished on the step
-// before, so lane k runs stage k on the sample k steps behind: four samples are in flight, each
-// meeting exactly the operations it would meet alone.
+// high-pass). Each step lane 0 takes a new sample and lane k what lane k - 1 finished laneSpacing
+// steps before, so lane k runs stage k on the sample k * laneSpacing steps behind. Each sample meets
+// exactly the operations it would meet alone.
 struct ChainLanes
 {
     FloatLanes a1 {}, a2 {}, a3 {}, k {}, ic1 {}, ic2 {};
-    FloatLanes done {}; // each lane's saturated output of the last step
+    FloatLanes recent[laneSpacing] {}; // each lane's saturated output, by step modulo laneSpacing
 
     void load (int lane, const FilterStage& f)
     {
@@ -136,11 +142,13 @@ struct ChainLanes
         k[lane] = f.k;
     }
 
-    // While the chain fills and empties, only the lanes marked busy hold a sample and move on.
+    // One step: the first lane takes x; returns the last lane's result. While the chain fills and
+    // empties, only the lanes marked busy hold a sample and move on.
     template <bool allBusy>
-    void step (float x, IntLanes busy)
+    float step (int s, float x, IntLanes busy)
     {
-        FloatLanes in = __builtin_shufflevector (done, done, 0, 0, 1, 2);
+        FloatLanes& finished = recent[s % laneSpacing];
+        FloatLanes in = __builtin_shufflevector (finished, finished, 0, 0, 1, 2);
         in[0] = x;
         const FloatLanes d = in - ic2;
         const FloatLanes band = a1 * ic1 + a2 * d;
@@ -160,25 +168,27 @@ struct ChainLanes
         const IntLanes highPass = { 0, 0, -1, -1 };
         const FloatLanes y = highPass ? in - k * band - low : low;
         // Every stage's output is saturated, the last one's by the amplifier.
-        done = 2.0f * Studio::fastTanh (y * 0.5f);
+        finished = 2.0f * Studio::fastTanh (y * 0.5f);
+        return finished[3];
     }
 };
 
-// The lanes holding a sample on a step of a piece of n samples: lane k has sample step - k.
+// The lanes holding a sample on a step of a piece of n samples: lane k has sample
+// step - k * laneSpacing.
 IntLanes busyLanes (int step, int n)
 {
-    const IntLanes lane = { 0, 1, 2, 3 };
-    return (lane <= IntLanes {} + step) & (lane > IntLanes {} + (step - n));
+    const IntLanes start = { 0, laneSpacing, 2 * laneSpacing, 3 * laneSpacing };
+    return (start <= IntLanes {} + step) & (start > IntLanes {} + (step - n));
 }
 
 // A piece's run through the filter chain and the amplifier, adding to out: step s takes the
-// piece's sample s into the chain and finishes sample s - 3. The steps run as the piece's samples
-// are made, so that the chain's long dependent steps overlap with the oscillators' work. A stage
-// takes new cutoffs when its lane reaches the sample they start at.
+// piece's sample s into the chain and finishes sample s - chainDepth. The steps run as the piece's
+// samples are made, so that the chain's work overlaps with the oscillators'. A stage takes new
+// cutoffs when its lane reaches the sample they start at.
 class ChainRun
 {
 public:
-    ChainRun (std::array<FilterStage, 4>& stages, const Piece& p, float* output, int length)
+    ChainRun (std::array<FilterStage, 4>& stages, Piece& p, float* output, int length)
         : filters (stages), piece (p), out (output), n (length)
     {
         for (int lane = 0; lane < 4; ++lane)
@@ -190,50 +200,54 @@ public:
         }
     }
 
-    // Steps 3 to n - 1 find every lane busy.
-    void step (int s)
+    // Step s, once the piece's sample s is made (with new cutoffs or not). Steps chainDepth to n - 1
+    // find every lane busy.
+    void step (int s, bool cutoffsMoved)
     {
-        if (s < 3)
-            run (s, std::false_type {});
+        if (s < chainDepth)
+            run (s, cutoffsMoved, std::false_type {});
         else
-            run (s, std::true_type {});
+            run (s, cutoffsMoved, std::true_type {});
     }
 
-    // Runs the steps that empty the chain and keeps its state.
+    // Runs the steps that empty the chain, keeps its state and adds the piece to out.
     void finish()
     {
-        for (int s = n; s < n + 3; ++s)
-            run (s, std::false_type {});
+        for (int s = n; s < n + chainDepth; ++s)
+            run (s, false, std::false_type {});
         for (int lane = 0; lane < 4; ++lane)
         {
             filters[(size_t) lane].ic1eq = chain.ic1[lane];
             filters[(size_t) lane].ic2eq = chain.ic2[lane];
         }
+        for (int i = 0; i < n; ++i)
+            out[i] += piece.voice[i];
     }
 
 private:
     template <typename AllBusy>
-    void run (int s, AllBusy)
+    void run (int s, bool cutoffsMoved, AllBusy)
     {
-        // Bit s + 3 marks the cutoffs moving at sample s, so that on step s bits s..s + 3 are the
-        // lanes 3..0.
-        if (const unsigned due = (unsigned) ((piece.moved << 3) >> s) & 15u)
-            moveCutoffs (s, due);
+        // Bit j: the sample j steps back has new cutoffs; lane k reaches it when j is k * laneSpacing.
+        movedSteps = ((movedSteps << 1) | (cutoffsMoved ? 1u : 0u)) & ((2u << chainDepth) - 1u);
+        if (movedSteps != 0)
+            moveCutoffs (s);
+        float last;
         if constexpr (AllBusy::value)
-            chain.step<true> (piece.drive[s], IntLanes {});
+            last = chain.step<true> (s, piece.drive[s], IntLanes {});
         else
-            chain.step<false> (s < n ? piece.drive[s] : 0.0f, busyLanes (s, n));
-        if (s >= 3)
-            out[s - 3] += chain.done[3] * piece.level[s - 3] * 0.1f;
+            last = chain.step<false> (s, s < n ? piece.drive[s] : 0.0f, busyLanes (s, n));
+        if (s >= chainDepth)
+            piece.voice[s - chainDepth] = last * piece.level[s - chainDepth] * 0.1f;
     }
 
-    void moveCutoffs (int s, unsigned due)
+    void moveCutoffs (int s)
     {
         for (int lane = 0; lane < 4; ++lane)
         {
-            if ((due >> (3 - lane) & 1u) == 0)
+            if ((movedSteps >> (lane * laneSpacing) & 1u) == 0)
                 continue;
-            const int sample = s - lane;
+            const int sample = s - lane * laneSpacing;
             auto& f = filters[(size_t) lane];
             setStage (f, lane < 2 ? piece.gLow[sample] : piece.gHigh[sample], piece.k);
             chain.load (lane, f);
@@ -241,9 +255,10 @@ private:
     }
 
     std::array<FilterStage, 4>& filters;
-    const Piece& piece;
+    Piece& piece;
     float* out;
     int n;
+    unsigned movedSteps = 0;
     ChainLanes chain;
 };
 
@@ -455,6 +470,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
             const float u = (s.repeat * 0.1f) * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
 
             // The cutoffs follow the envelope closely enough when updated every 16 samples.
+            bool cutoffsMoved = false;
             if (coeffCountdown >= 2)
             {
                 --coeffCountdown;
@@ -464,7 +480,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
                 cutoffs.follow ((u * 0.2f + s.bright) * (9.0f * e1) * 0.1f, s.upper, s.lower, sr);
                 piece.gLow[i] = cutoffs.gLow;
                 piece.gHigh[i] = cutoffs.gHigh;
-                piece.moved |= std::uint64_t { 1 } << i;
+                cutoffsMoved = true;
                 coeffCountdown = 16;
             }
 
@@ -539,7 +555,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
             env2.step();
 
             piece.level[i] = 9.0f * e1 + u;
-            chain.step (i);
+            chain.step (i, cutoffsMoved);
         }
         chain.finish();
     }
