@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 namespace Studio
 {
 // One turn in radians, in the two precisions the audio works in.
@@ -54,8 +58,14 @@ inline FloatLanes fastTanh (FloatLanes x)
 {
     const FloatLanes low = FloatLanes {} - fastTanhLimit;
     const FloatLanes high = FloatLanes {} + fastTanhLimit;
+#if defined(__SSE__)
+    // maxps (a, b) is a > b ? a : b and minps (a, b) is a < b ? a : b: the clamp's own comparisons,
+    // one instruction each.
+    return fastTanhOfHeld (FloatLanes (_mm_min_ps (high, _mm_max_ps (low, x))));
+#else
     const FloatLanes raised = x < low ? low : x;
     return fastTanhOfHeld (high < raised ? high : raised);
+#endif
 }
 
 // tanh to within half a float rounding of the exact value (closer than the library's float tanh):
