@@ -456,6 +456,10 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
     const bool vibFinite = std::isfinite (vibScale) && std::isfinite (vibPhase) && std::isfinite (vibStep);
     const double bendClock = 55.0 / sampleRate;
     const double repeatStep = (double) s.repeatRate / sampleRate;
+    // Read once, not on every sample.
+    const float repeatDepth = s.repeat * 0.1f;
+    const double octaveShift = (double) s.octaveShift;
+    const double pitchWheel = (double) s.pitchWheel;
 
     for (int pos = 0; pos < n; pos += pieceSize)
     {
@@ -467,7 +471,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
         {
             env.step();
             const float e1 = envLevel;
-            const float u = (s.repeat * 0.1f) * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
+            const float u = repeatDepth * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
 
             // The cutoffs follow the envelope closely enough when updated every 16 samples.
             bool cutoffsMoved = false;
@@ -507,7 +511,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
                 }
             }
 
-            const double w = (double) pitch + (double) s.octaveShift + vib + (double) b + (double) s.pitchWheel;
+            const double w = (double) pitch + octaveShift + vib + (double) b + pitchWheel;
             const double inc = increment1.at (w, sampleRate);
 
             const double p = oscPhase;
