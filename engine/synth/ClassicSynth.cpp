@@ -16,9 +16,6 @@ constexpr float pi = 3.14159265358979f;
 using Studio::FloatLanes;
 using IntLanes = int __attribute__ ((vector_size (16)));
 
-// The voice works in pieces of at most this many samples: first the envelopes and oscillators of
-// the piece, then its filter chain.
-constexpr int pieceSize = 32;
 
 // Both envelopes share one stage machine; only their times differ.
 struct EnvelopeRefs
@@ -107,18 +104,6 @@ void setStage (FilterStage& f, float g, float k)
     f.a3 = g * f.a2;
 }
 
-// One piece of the voice between its two passes: what enters the filter chain, the gains after it,
-// and where the cutoffs move.
-struct Piece
-{
-    float drive[pieceSize];  // into the first filter stage
-    float level[pieceSize];  // the amplifier's gain, ten times over
-    float gLow[pieceSize];   // new cutoffs, at the samples where they move
-    float gHigh[pieceSize];
-    float k = 1.0f;          // the stages' damping, the same for the whole piece
-    float voice[pieceSize];  // the amplifier's output, added to the stage's once the piece is done
-};
-
 // Samples between neighbouring lanes of the filter chain. A stage's output reaches the next stage
 // this many steps later, which gives the saturator's long chain of operations time to finish
 // while other steps run.
@@ -181,15 +166,15 @@ IntLanes busyLanes (int step, int n)
     return (start <= IntLanes {} + step) & (start > IntLanes {} + (step - n));
 }
 
-// A piece's run through the filter chain and the amplifier, adding to out: step s takes the
-// piece's sample s into the chain and finishes sample s - chainDepth. The steps run as the piece's
-// samples are made, so that the chain's work overlaps with the oscillators'. A stage takes new
-// cutoffs when its lane reaches the sample they start at.
+// The run of one call through the filter chain and the amplifier, adding to out: step s takes
+// sample s into the chain and finishes sample s - chainDepth. The steps run as the samples are
+// made, so that the chain's work overlaps with the oscillators'. A stage takes new cutoffs when its
+// lane reaches the sample they start at.
 class ChainRun
 {
 public:
-    ChainRun (std::array<FilterStage, 4>& stages, Piece& p, float* output, int length)
-        : filters (stages), piece (p), out (output), n (length)
+    ChainRun (std::array<FilterStage, 4>& stages, float damping, float* output)
+        : filters (stages), k (damping), out (output)
     {
         for (int lane = 0; lane < 4; ++lane)
         {
@@ -200,45 +185,51 @@ public:
         }
     }
 
-    // Step s, once the piece's sample s is made (with new cutoffs or not). Steps chainDepth to n - 1
-    // find every lane busy.
-    void step (int s, bool cutoffsMoved)
+    // Step s, once sample s is made: x into the first stage, the amplifier's gain for it (ten times
+    // over), and whether the cutoffs move to gLow and gHigh there. Steps from chainDepth on, up to
+    // the last sample, find every lane busy.
+    void step (int s, float x, float level, bool cutoffsMoved, float gLow, float gHigh)
     {
+        const int slot = s % ringSize;
+        levels[slot] = level;
+        if (cutoffsMoved)
+        {
+            lows[slot] = gLow;
+            highs[slot] = gHigh;
+        }
         if (s < chainDepth)
-            run (s, cutoffsMoved, std::false_type {});
+            run (s, x, cutoffsMoved, busyLanes (s, std::numeric_limits<int>::max() / 2), std::false_type {});
         else
-            run (s, cutoffsMoved, std::true_type {});
+            run (s, x, cutoffsMoved, IntLanes {}, std::true_type {});
     }
 
-    // Runs the steps that empty the chain, keeps its state and adds the piece to out.
-    void finish()
+    // Runs the steps that empty the chain after n samples and keeps its state.
+    void finish (int n)
     {
         for (int s = n; s < n + chainDepth; ++s)
-            run (s, false, std::false_type {});
+            run (s, 0.0f, false, busyLanes (s, n), std::false_type {});
         for (int lane = 0; lane < 4; ++lane)
         {
             filters[(size_t) lane].ic1eq = chain.ic1[lane];
             filters[(size_t) lane].ic2eq = chain.ic2[lane];
         }
-        for (int i = 0; i < n; ++i)
-            out[i] += piece.voice[i];
     }
 
 private:
+    // Holds what a sample's later steps need, until its last stage is done.
+    static constexpr int ringSize = 8;
+    static_assert (ringSize > chainDepth, "a sample's gain and cutoffs must outlast its steps");
+
     template <typename AllBusy>
-    void run (int s, bool cutoffsMoved, AllBusy)
+    void run (int s, float x, bool cutoffsMoved, IntLanes busy, AllBusy)
     {
         // Bit j: the sample j steps back has new cutoffs; lane k reaches it when j is k * laneSpacing.
         movedSteps = ((movedSteps << 1) | (cutoffsMoved ? 1u : 0u)) & ((2u << chainDepth) - 1u);
         if (movedSteps != 0)
             moveCutoffs (s);
-        float last;
-        if constexpr (AllBusy::value)
-            last = chain.step<true> (s, piece.drive[s], IntLanes {});
-        else
-            last = chain.step<false> (s, s < n ? piece.drive[s] : 0.0f, busyLanes (s, n));
+        const float last = chain.step<AllBusy::value> (s, x, busy);
         if (s >= chainDepth)
-            piece.voice[s - chainDepth] = last * piece.level[s - chainDepth] * 0.1f;
+            out[s - chainDepth] += last * levels[(s - chainDepth) % ringSize] * 0.1f;
     }
 
     void moveCutoffs (int s)
@@ -247,18 +238,18 @@ private:
         {
             if ((movedSteps >> (lane * laneSpacing) & 1u) == 0)
                 continue;
-            const int sample = s - lane * laneSpacing;
+            const int slot = (s - lane * laneSpacing) % ringSize;
             auto& f = filters[(size_t) lane];
-            setStage (f, lane < 2 ? piece.gLow[sample] : piece.gHigh[sample], piece.k);
+            setStage (f, lane < 2 ? lows[slot] : highs[slot], k);
             chain.load (lane, f);
         }
     }
 
     std::array<FilterStage, 4>& filters;
-    Piece& piece;
+    const float k;
     float* out;
-    int n;
     unsigned movedSteps = 0;
+    float levels[ringSize] {}, lows[ringSize] {}, highs[ringSize] {};
     ChainLanes chain;
 };
 
@@ -461,31 +452,30 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
     const double octaveShift = (double) s.octaveShift;
     const double pitchWheel = (double) s.pitchWheel;
 
-    for (int pos = 0; pos < n; pos += pieceSize)
+    ChainRun chain (filters, k, out);
+    int made = 0;
+    for (int pos = 0; pos < n; pos += pieceLength)
     {
-        const int len = std::min (pieceSize, n - pos);
-        Piece piece;
-        piece.k = k;
-        ChainRun chain (filters, piece, out + pos, len);
-        for (int i = 0; i < len; ++i)
+        // A voice that has come to rest stops at the start of a piece, as when called piece by piece.
+        if (pos > 0 && envStage == Idle)
+            break;
+        const int end = std::min (pos + pieceLength, n);
+        for (int i = pos; i < end; ++i)
         {
             env.step();
             const float e1 = envLevel;
             const float u = repeatDepth * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
 
             // The cutoffs follow the envelope closely enough when updated every 16 samples.
-            bool cutoffsMoved = false;
-            if (coeffCountdown >= 2)
+            const bool cutoffsMoved = coeffCountdown < 2;
+            if (cutoffsMoved)
             {
-                --coeffCountdown;
+                cutoffs.follow ((u * 0.2f + s.bright) * (9.0f * e1) * 0.1f, s.upper, s.lower, sr);
+                coeffCountdown = 16;
             }
             else
             {
-                cutoffs.follow ((u * 0.2f + s.bright) * (9.0f * e1) * 0.1f, s.upper, s.lower, sr);
-                piece.gLow[i] = cutoffs.gLow;
-                piece.gHigh[i] = cutoffs.gHigh;
-                cutoffsMoved = true;
-                coeffCountdown = 16;
+                --coeffCountdown;
             }
 
             pitch = (pitch - targetPitch) * portaCoeff + targetPitch;
@@ -541,7 +531,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
                 osc2Phase = advance (osc2Phase, inc2);
             }
 
-            piece.drive[i] = 0.9f * (float) o;
+            const float drive = 0.9f * (float) o;
 
             // The repeat clock: ten ticks a cycle, re-attacking at the wrap while a key is held and
             // releasing at the half.
@@ -558,10 +548,10 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
             }
             env2.step();
 
-            piece.level[i] = 9.0f * e1 + u;
-            chain.step (i, cutoffsMoved);
+            chain.step (i, drive, 9.0f * e1 + u, cutoffsMoved, cutoffs.gLow, cutoffs.gHigh);
         }
-        chain.finish();
+        made = end;
     }
+    chain.finish (made);
 }
 } // namespace Q580

@@ -72,8 +72,11 @@ public:
     void releaseAll();  // held notes forgotten, sounding envelopes released
     void noteOn (int note, const ClassicSettings& s);
     void noteOff (int note, const ClassicSettings& s);
-    // Adds n samples (the stage passes at most 32) to out. A voice at rest adds and advances nothing.
+    // Adds n samples to out, in pieces of pieceLength: a voice at rest at the start of a piece adds
+    // and advances nothing more. Events act between calls, so the stage starts a call at the piece
+    // that holds an event; pieces without one may run on in the same call.
     void render (float* out, int n, const ClassicSettings& s);
+    static constexpr int pieceLength = 32;
 
     // State, readable by the stage's tests.
     double sampleRate = 44100.0;

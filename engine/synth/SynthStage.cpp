@@ -7,8 +7,8 @@ namespace
 // Nearest integer, halves to the even neighbour (the default rounding mode), as the panel texts round.
 int roundEven (float x) { return (int) std::nearbyint ((double) x); }
 
-// Pieces are short so the voice's per-call constants and the events' timing stay close together.
-constexpr int pieceLength = 32;
+// Pieces are short so the events' timing stays close: an event acts from the start of its piece.
+constexpr int pieceLength = Q580::ClassicSynth::pieceLength;
 } // namespace
 
 void StudioProcessor::updateSynthSettings()
@@ -112,13 +112,17 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
     auto event = midi.cbegin();
     const auto last = midi.cend();
 
-    // Each event acts from the start of the piece that holds it.
-    for (int pos = 0; pos < numSamples; pos += pieceLength)
+    // Each event acts from the start of the piece that holds it; the pieces up to the next such
+    // piece run in one call, which the voice takes piece by piece.
+    for (int pos = 0; pos < numSamples;)
     {
-        const int len = std::min (pieceLength, numSamples - pos);
-        for (; event != last && (*event).samplePosition < pos + len; ++event)
+        int end = std::min (pos + pieceLength, numSamples);
+        for (; event != last && (*event).samplePosition < end; ++event)
             handle (*event);
-        synth.render (out + pos, len, synthSettings);
+        while (end < numSamples && (event == last || (*event).samplePosition >= end + pieceLength))
+            end = std::min (end + pieceLength, numSamples);
+        synth.render (out + pos, end - pos, synthSettings);
+        pos = end;
     }
 
     // Events of an empty block, or placed past the block's end, still count (a lost note-off would

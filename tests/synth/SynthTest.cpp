@@ -480,6 +480,28 @@ TEST (SynthVoice, HowTheRenderIsSplitChangesNoBit)
             << pieceLength;
 }
 
+// A call longer than a piece runs piece by piece: a voice that comes to rest inside it stops at the
+// start of the next piece, phases and all, as it does when called for each piece.
+TEST (SynthVoice, ALongCallComesToRestWherePieceByPieceCallsDo)
+{
+    auto s = sineSettings();
+    s.mode = Q580::Saw;
+    s.sustain = 0.0f; // decays while held, within a tenth of a second
+    s.decay = 1.0f;
+    auto play = [&] (int callLength) {
+        Q580::ClassicSynth v;
+        v.prepare (48000.0);
+        v.noteOn (60, s);
+        auto out = renderVoice (v, s, 9600, callLength);
+        EXPECT_EQ (v.envStage, Q580::Idle);
+        return std::make_pair (out, v.oscPhase);
+    };
+    const auto pieces = play (Q580::ClassicSynth::pieceLength);
+    const auto whole = play (9600);
+    EXPECT_EQ (std::memcmp (pieces.first.data(), whole.first.data(), pieces.first.size() * sizeof (float)), 0);
+    EXPECT_EQ (pieces.second, whole.second);
+}
+
 // The saturator runs on four lanes at once; each lane must give the bits of the one-value version,
 // across the clamp, for zeros of both signs, tiny values and values that are no number.
 TEST (SynthVoice, SaturatorLanesGiveTheBitsOfOneValue)
