@@ -578,6 +578,27 @@ TEST (SynthInput, AnEventTakesEffectFromTheStartOfItsPiece)
     EXPECT_EQ (outs[0], outs[2]);
 }
 
+// Pieces without an event run in one call; blocks of one piece each call the voice piece by piece.
+// With notes, releases and the wheel scattered over the pieces both sound the same to the bit.
+TEST (SynthInput, TheBlockSizeChangesNoBit)
+{
+    juce::MidiBuffer events;
+    for (int i = 0; i < 40; ++i)
+    {
+        const int at = 37 + i * 997 % 24000;
+        if (i % 5 == 4)
+            events.addEvent (juce::MidiMessage::pitchWheel (1, 4096 + 200 * i), at);
+        else
+            events.addEvent (i % 2 == 0 ? on (40 + i) : off (40 + i - 1), at);
+    }
+    auto pieceByPiece = withProgram (brass);
+    auto wholeBlocks = withProgram (brass);
+    const auto a = renderSynth (*pieceByPiece, 24576, Q580::ClassicSynth::pieceLength, events);
+    const auto b = renderSynth (*wholeBlocks, 24576, 512, events);
+    EXPECT_GT (Testing::rms (a, 0, 24576), 0.0);
+    EXPECT_EQ (std::memcmp (a.data(), b.data(), a.size() * sizeof (float)), 0);
+}
+
 TEST (SynthInput, NoteOffAfterAnOctaveChangeReleasesTheNoteItStarted)
 {
     auto p = withProgram (flute);
