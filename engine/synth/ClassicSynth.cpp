@@ -16,7 +16,6 @@ constexpr float pi = 3.14159265358979f;
 using Studio::FloatLanes;
 using IntLanes = int __attribute__ ((vector_size (16)));
 
-
 // Both envelopes share one stage machine; only their times differ.
 struct EnvelopeRefs
 {
@@ -158,12 +157,11 @@ struct ChainLanes
     }
 };
 
-// The lanes holding a sample on a step of a piece of n samples: lane k has sample
-// step - k * laneSpacing.
-IntLanes busyLanes (int step, int n)
+// The lanes that have taken a sample by a step: lane k takes its first k * laneSpacing steps in.
+IntLanes lanesStarted (int step)
 {
     const IntLanes start = { 0, laneSpacing, 2 * laneSpacing, 3 * laneSpacing };
-    return (start <= IntLanes {} + step) & (start > IntLanes {} + (step - n));
+    return start <= IntLanes {} + step;
 }
 
 // The run of one call through the filter chain and the amplifier, adding to out: step s takes
@@ -198,7 +196,7 @@ public:
             highs[slot] = gHigh;
         }
         if (s < chainDepth)
-            run (s, x, cutoffsMoved, busyLanes (s, std::numeric_limits<int>::max() / 2), std::false_type {});
+            run (s, x, cutoffsMoved, lanesStarted (s), std::false_type {});
         else
             run (s, x, cutoffsMoved, IntLanes {}, std::true_type {});
     }
@@ -207,7 +205,7 @@ public:
     void finish (int n)
     {
         for (int s = n; s < n + chainDepth; ++s)
-            run (s, 0.0f, false, busyLanes (s, n), std::false_type {});
+            run (s, 0.0f, false, lanesStarted (s) & ~lanesStarted (s - n), std::false_type {});
         for (int lane = 0; lane < 4; ++lane)
         {
             filters[(size_t) lane].ic1eq = chain.ic1[lane];
