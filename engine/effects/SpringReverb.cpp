@@ -97,39 +97,54 @@ void SpringReverb::takeKick()
 // it would alone.
 void SpringReverb::disperse (std::array<float, 4>* rows, int n)
 {
-    int k = 0;
-    if (allpassLength >= 4)
-        for (; k + 4 <= n; k += 4)
-            disperseSideBySide<4> (rows + k);
-    else
-        for (; k + 2 <= n; k += 2)
-            disperseSideBySide<2> (rows + k);
-    for (; k < n; ++k)
-        disperseSideBySide<1> (rows + k);
+    for (int k = 0; k < n;)
+    {
+        const int count = std::min (allpassLength, n - k);
+        switch (count)
+        {
+            case 8: disperseSideBySide<8> (rows + k); break;
+            case 7: disperseSideBySide<7> (rows + k); break;
+            case 6: disperseSideBySide<6> (rows + k); break;
+            case 5: disperseSideBySide<5> (rows + k); break;
+            case 4: disperseSideBySide<4> (rows + k); break;
+            case 3: disperseSideBySide<3> (rows + k); break;
+            case 2: disperseSideBySide<2> (rows + k); break;
+            default: disperseSideBySide<1> (rows + k); break;
+        }
+        k += count;
+    }
 }
 
-template <int count>
+template <std::size_t count>
 void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
 {
+    static_assert (count <= maxAllpassLength, "a window reads no slot that it writes");
+    // Every section's memory holds its slots at the same places, so the window's are found once.
+    int offsets[count];
+    for (std::size_t q = 0; q < count; ++q)
+    {
+        int slot = allpassIndex + (int) q;
+        slot -= slot >= allpassLength ? allpassLength : 0;
+        offsets[q] = slot * (int) Lanes::SIMDNumElements;
+    }
     Lanes chain[count];
-    for (int q = 0; q < count; ++q)
+    for (std::size_t q = 0; q < count; ++q)
         chain[q] = Lanes::fromRawArray (rows[q].data());
     for (auto& section : allpass)
     {
+        float* memories = section[0].data();
         // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
-        for (int q = 0; q < count; ++q)
+        for (std::size_t q = 0; q < count; ++q)
         {
-            int slot = allpassIndex + q;
-            slot -= slot >= allpassLength ? allpassLength : 0;
-            float* memory = section[(size_t) slot].data();
+            float* memory = memories + offsets[q];
             const auto mem = Lanes::fromRawArray (memory);
             (chain[q] + mem * 0.62f).copyToRawArray (memory);
             chain[q] = mem * (1.0f - 0.62f * 0.62f) - chain[q] * 0.62f;
         }
     }
-    for (int q = 0; q < count; ++q)
+    for (std::size_t q = 0; q < count; ++q)
         chain[q].copyToRawArray (rows[q].data());
-    allpassIndex += count;
+    allpassIndex += (int) count;
     allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
 }
 

@@ -61,7 +61,7 @@ private:
     // died away, and not again until a block has run.
     bool tankSilent();
     void disperse (std::array<float, 4>* rows, int n);
-    template <int count>
+    template <std::size_t count>
     void disperseSideBySide (std::array<float, 4>* rows);
     // A silent block: the wobble and the ring positions move on as the samples would move them.
     void passSilentBlock (float* left, float* right, int n, const std::array<float, numSprings>& lfoIncrements);
