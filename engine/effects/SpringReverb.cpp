@@ -31,6 +31,43 @@ constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
                                                       { 0.0373, 0.84f, 0.37f },
                                                       { 0.0439, 0.82f, 0.43f } } };
 
+// A spring's delay time for m samples, wobbling around `centre` by up to `depth` samples with its
+// LFO phases (in turns). Its clones for wider vector units run the same operations on more samples
+// at once.
+inline void fillWobble (const float* phases, int m, float centre, float depth, float* delays)
+{
+    for (int k = 0; k < m; ++k)
+        delays[k] = centre + depth * (float) sine (twoPiFloat * phases[k]);
+}
+
+void fillWobblePlain (const float* phases, int m, float centre, float depth, float* delays)
+{
+    fillWobble (phases, m, centre, depth, delays);
+}
+
+__attribute__ ((target ("avx2"))) void fillWobbleAvx2 (const float* phases, int m, float centre, float depth, float* delays)
+{
+    fillWobble (phases, m, centre, depth, delays);
+}
+
+__attribute__ ((target ("avx512f"))) void fillWobbleAvx512 (const float* phases, int m, float centre, float depth,
+                                                           float* delays)
+{
+    fillWobble (phases, m, centre, depth, delays);
+}
+
+using WobbleFill = void (*) (const float*, int, float, float, float*);
+
+WobbleFill wobbleFill (VectorUnit unit)
+{
+    switch (unit)
+    {
+        case VectorUnit::avx512: return fillWobbleAvx512;
+        case VectorUnit::avx2: return fillWobbleAvx2;
+        case VectorUnit::plain:
+        default: return fillWobblePlain;
+    }
+}
 } // namespace
 
 void SpringReverb::prepare (double newSampleRate)
@@ -202,6 +239,8 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     const float wetGain = 1.6f * mix * mix;
     const float wobbleDepth = 0.00015f * sr;
 
+    const auto wobble = wobbleFill (vectorUnit);
+
     std::array<float, numSprings> lfoIncrements;
     for (size_t j = 0; j < springs.size(); ++j)
         lfoIncrements[j] = springs[j].lfoRate / sr;
@@ -263,8 +302,7 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
                 if (spring.lfoPhase >= 1.0f)
                     spring.lfoPhase -= 1.0f;
             }
-            for (int k = 0; k < m; ++k)
-                delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPiFloat * phases[(size_t) k]);
+            wobble (phases.data(), m, spring.delaySamples, wobbleDepth, delays[j].data());
         }
 
         // The springs read their delay lines far behind what this chunk writes, so a window of

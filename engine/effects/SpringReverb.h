@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/Noise.h"
+#include "dsp/VectorUnit.h"
 
 namespace Studio
 {
@@ -32,6 +33,10 @@ public:
     bool skipWhenSilent = true;
     // Whether the last block was such a silent one.
     bool isIdle() const noexcept { return idle; }
+
+    // The vector unit whose clones run the loops that have them: the widest the processor has. Only
+    // the tests choose another, to compare.
+    VectorUnit vectorUnit = widestVectorUnit();
 
     // Shake strength stored by the desk (every store replaces the last), exchanged with 0 by the
     // audio thread once per block; 0 when none is pending.
