@@ -1,23 +1,34 @@
 #include "effects/SpringReverb.h"
-#include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
 #include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Studio
 {
 namespace
 {
-// One vector holds the dispersion state of the three springs and a silent fourth lane.
-using Lanes = juce::dsp::SIMDRegister<float>;
-static_assert (Lanes::SIMDNumElements == 4, "the dispersion memories are laid out for four lanes");
-static_assert (SpringReverb::numSprings == 3, "the sample loop fills the lanes spring by spring");
+// Four lanes side by side, one per spring, in the compiler's portable vector types: the dispersion
+// rows and the springs' per-sample state. The fourth lane is silent in the rows and shadows spring 0
+// where the springs are read.
+using Floats = float __attribute__ ((vector_size (16)));
+using Ints = int __attribute__ ((vector_size (16)));
+static_assert (SpringReverb::numSprings == 3, "three springs and a silent fourth lane fill a vector");
+
+Floats load (const float* from) noexcept
+{
+    Floats v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+void store (float* to, Floats v) noexcept { std::memcpy (to, &v, sizeof (v)); }
+
+Floats splat (float x) noexcept { return Floats {} + x; }
 
 struct SpringModel
 {
@@ -31,32 +42,27 @@ constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
                                                       { 0.0373, 0.84f, 0.37f },
                                                       { 0.0439, 0.82f, 0.43f } } };
 
-// A spring's delay time for m samples, wobbling around `centre` by up to `depth` samples with its
-// LFO phases (in turns). Its clones for wider vector units run the same operations on more samples
-// at once.
-inline void fillWobble (const float* phases, int m, float centre, float depth, float* delays)
+// The wobble, sin (2 pi phase), of n LFO phases (in turns). Its clones for wider vector units run the
+// same operations on more phases at once.
+inline void fillWobble (const float* phases, int n, float* wobble)
 {
-    for (int k = 0; k < m; ++k)
-        delays[k] = centre + depth * (float) sine (twoPiFloat * phases[k]);
+    for (int k = 0; k < n; ++k)
+        wobble[k] = (float) sine (twoPiFloat * phases[k]);
 }
 
-void fillWobblePlain (const float* phases, int m, float centre, float depth, float* delays)
+void fillWobblePlain (const float* phases, int n, float* wobble) { fillWobble (phases, n, wobble); }
+
+__attribute__ ((target ("avx2"))) void fillWobbleAvx2 (const float* phases, int n, float* wobble)
 {
-    fillWobble (phases, m, centre, depth, delays);
+    fillWobble (phases, n, wobble);
 }
 
-__attribute__ ((target ("avx2"))) void fillWobbleAvx2 (const float* phases, int m, float centre, float depth, float* delays)
+__attribute__ ((target ("avx512f"))) void fillWobbleAvx512 (const float* phases, int n, float* wobble)
 {
-    fillWobble (phases, m, centre, depth, delays);
+    fillWobble (phases, n, wobble);
 }
 
-__attribute__ ((target ("avx512f"))) void fillWobbleAvx512 (const float* phases, int m, float centre, float depth,
-                                                           float* delays)
-{
-    fillWobble (phases, m, centre, depth, delays);
-}
-
-using WobbleFill = void (*) (const float*, int, float, float, float*);
+using WobbleFill = void (*) (const float*, int, float*);
 
 WobbleFill wobbleFill (VectorUnit unit)
 {
@@ -68,6 +74,60 @@ WobbleFill wobbleFill (VectorUnit unit)
         default: return fillWobblePlain;
     }
 }
+
+// The three lines, read lane by lane exactly as readDelay reads one: `at` is each line's position
+// after this sample's write, `delay` each spring's delay in samples. The fourth lane reads nothing.
+Floats readDelays (const std::array<const float*, 3>& lines, Ints sizes, Ints at, Floats delay) noexcept
+{
+    const Floats size = __builtin_convertvector (sizes, Floats);
+    const Floats longest = size - 2.0f;
+    delay = delay < longest ? delay : longest; // as std::min, which keeps the longest for no number
+    delay = delay < 1.0f ? splat (1.0f) : delay;
+    Floats r = __builtin_convertvector (at, Floats) - delay;
+    r = r < 0.0f ? r + size : r;
+    r = r >= size ? r - size : r;
+    const Ints inRange = (r >= 0.0f) & (r < size);
+    const Ints i = inRange & __builtin_convertvector (r, Ints);
+    Floats frac = r - __builtin_convertvector (i, Floats);
+    frac = frac < 0.0f ? splat (0.0f) : (1.0f < frac ? splat (1.0f) : frac); // as std::clamp
+    const Ints j = i + 1 == sizes ? Ints {} : i + 1;
+    const Floats a { lines[0][i[0]], lines[1][i[1]], lines[2][i[2]], 0.0f };
+    const Floats b { lines[0][j[0]], lines[1][j[1]], lines[2][j[2]], 0.0f };
+    return a + (b - a) * frac;
+}
+
+// Writes lane j of n dispersion rows into a delay line from its write position on, and returns the
+// position after them.
+int writeLane (std::vector<float>& line, int at, const std::array<float, 4>* rows, size_t j, int n) noexcept
+{
+    const int size = (int) line.size();
+    for (int k = 0; k < n; ++k)
+    {
+        line[(size_t) at] = rows[k][j];
+        if (++at >= size)
+            at = 0;
+    }
+    return at;
+}
+
+// The wet side's filters, left and right side by side (the upper two lanes repeat them): the tone
+// low-pass, and the low cut taken off after it.
+struct WetFilters
+{
+    Floats toneLp, lowCutLp;
+
+    // The wet pair of one sample from the three springs' outputs: spring 0 to the left, spring 2 to
+    // the right, spring 1 to both at half level.
+    Floats next (Floats o, float aTone, float aLowCut) noexcept
+    {
+        const Floats sides = __builtin_shufflevector (o, o, 0, 2, 0, 2);
+        const Floats middle = __builtin_shufflevector (o, o, 1, 1, 1, 1);
+        const Floats pre = (0.5f * middle + sides) * 0.6f;
+        toneLp += (pre - toneLp) * aTone;
+        lowCutLp += (toneLp - lowCutLp) * aLowCut;
+        return toneLp - lowCutLp;
+    }
+};
 } // namespace
 
 void SpringReverb::prepare (double newSampleRate)
@@ -162,11 +222,11 @@ void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
     {
         int slot = allpassIndex + (int) q;
         slot -= slot >= allpassLength ? allpassLength : 0;
-        offsets[q] = slot * (int) Lanes::SIMDNumElements;
+        offsets[q] = slot * 4;
     }
-    Lanes chain[count];
+    Floats chain[count];
     for (std::size_t q = 0; q < count; ++q)
-        chain[q] = Lanes::fromRawArray (rows[q].data());
+        chain[q] = load (rows[q].data());
     for (auto& section : allpass)
     {
         float* memories = section[0].data();
@@ -174,13 +234,13 @@ void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
         for (std::size_t q = 0; q < count; ++q)
         {
             float* memory = memories + offsets[q];
-            const auto mem = Lanes::fromRawArray (memory);
-            (chain[q] + mem * 0.62f).copyToRawArray (memory);
+            const Floats mem = load (memory);
+            store (memory, chain[q] + mem * 0.62f);
             chain[q] = mem * (1.0f - 0.62f * 0.62f) - chain[q] * 0.62f;
         }
     }
     for (std::size_t q = 0; q < count; ++q)
-        chain[q].copyToRawArray (rows[q].data());
+        store (rows[q].data(), chain[q]);
     allpassIndex += (int) count;
     allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
 }
@@ -258,22 +318,45 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     }
     silentSinceCleared = false;
 
+    // The springs side by side for the block; the fourth lane shadows spring 0 where the lines are
+    // read and adds nothing to the chains.
+    const auto lane = [this] (auto field) { return Floats { field (springs[0]), field (springs[1]), field (springs[2]), field (springs[0]) }; };
+    const Floats feedback = lane ([] (const Spring& s) { return s.feedback; }) * Floats { 1.0f, 1.0f, 1.0f, 0.0f };
+    const Floats half { 0.5f, 0.5f, 0.5f, 0.0f };
+    const Floats centre = lane ([] (const Spring& s) { return s.delaySamples; });
+    const Floats increment = lane ([&] (const Spring& s) { return lfoIncrements[(size_t) (&s - springs.data())]; });
+    const Ints sizes = __builtin_convertvector (lane ([] (const Spring& s) { return (float) s.delayLine.size(); }), Ints);
+    const std::array<const float*, 3> lines { springs[0].delayLine.data(), springs[1].delayLine.data(), springs[2].delayLine.data() };
+    Floats damped = lane ([] (const Spring& s) { return s.damped; }) * Floats { 1.0f, 1.0f, 1.0f, 0.0f };
+    Floats phase = lane ([] (const Spring& s) { return s.lfoPhase; });
+    WetFilters wet { Floats { toneLp[0], toneLp[1], toneLp[0], toneLp[1] }, Floats { lowCutLp[0], lowCutLp[1], lowCutLp[0], lowCutLp[1] } };
+
     for (int start = 0; start < n; start += chunkSize)
     {
         const int m = std::min (chunkSize, n - start);
 
-        // The high-passed send for the chunk, then its saturation by the dwell drive, levelled again
-        // after, in a loop of its own, free of the filter's recurrence.
+        // The high-passed send for the chunk, and each spring's LFO phase: recurrences that run
+        // side by side. The phases of a sample sit three apart, the next sample's first spring in
+        // the fourth lane.
         std::array<float, chunkSize> driven;
+        std::array<float, 3 * chunkSize + 1> phases;
         for (int k = 0; k < m; ++k)
         {
             const float x = send[start + k];
             inputLp += (x - inputLp) * aIn;
             driven[(size_t) k] = (x - inputLp) * drive;
+            store (phases.data() + 3 * k, phase);
+            phase += increment;
+            phase = phase >= 1.0f ? phase - 1.0f : phase;
         }
+
+        // The send's saturation by the dwell drive, levelled again after, and the wobble of the
+        // phases, in loops free of recurrences.
         std::array<float, chunkSize> t;
         for (int k = 0; k < m; ++k)
             t[(size_t) k] = Studio::fastTanh (driven[(size_t) k]) * postGain;
+        std::array<float, 3 * chunkSize + 1> wobbles;
+        wobble (phases.data(), 3 * m + 1, wobbles.data());
 
         if (shake > 0.00001f || thump > 0.00001f)
         {
@@ -289,72 +372,45 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
             }
         }
 
-        // Each spring's wobbling delay time for the chunk: the phase ramp, then its sine.
-        std::array<std::array<float, chunkSize>, numSprings> delays;
-        for (size_t j = 0; j < springs.size(); ++j)
-        {
-            auto& spring = springs[j];
-            std::array<float, chunkSize> phases;
-            for (int k = 0; k < m; ++k)
-            {
-                phases[(size_t) k] = spring.lfoPhase;
-                spring.lfoPhase += lfoIncrements[j];
-                if (spring.lfoPhase >= 1.0f)
-                    spring.lfoPhase -= 1.0f;
-            }
-            wobble (phases.data(), m, spring.delaySamples, wobbleDepth, delays[j].data());
-        }
-
         // The springs read their delay lines far behind what this chunk writes, so a window of
         // samples shorter than the shortest delay can read first, disperse, then write.
         for (int from = 0; from < m; from += window)
         {
             const int w = std::min (window, m - from);
             alignas (16) std::array<std::array<float, 4>, chunkSize> chain;
-            std::array<std::array<float, numSprings>, chunkSize> out;
+            const Ints written { springs[0].writeIndex, springs[1].writeIndex, springs[2].writeIndex, springs[0].writeIndex };
             for (int k = 0; k < w; ++k)
             {
-                for (size_t j = 0; j < springs.size(); ++j)
-                {
-                    auto& spring = springs[j];
-                    chain[(size_t) k][j] = spring.damped * spring.feedback + 0.5f * t[(size_t) (from + k)];
-                    // The read follows this sample's write, one place on.
-                    int readAt = spring.writeIndex + k + 1;
-                    const int size = (int) spring.delayLine.size();
-                    readAt -= readAt >= size ? size : 0;
-                    // The wet signal takes the undamped output; only the fed-back signal is damped.
-                    const float o = readDelay (spring.delayLine, readAt, delays[j][(size_t) (from + k)]);
-                    out[(size_t) k][j] = o;
-                    spring.damped += (o - spring.damped) * aDamp;
-                }
-                chain[(size_t) k][3] = 0.0f;
+                const int s = from + k;
+                store (chain[(size_t) k].data(), damped * feedback + half * t[(size_t) s]);
+                // The read follows this sample's write, one place on.
+                Ints at = written + (k + 1);
+                at = at >= sizes ? at - sizes : at;
+                // The wet signal takes the undamped output; only the fed-back signal is damped.
+                const Floats o = readDelays (lines, sizes, at, centre + wobbleDepth * load (wobbles.data() + 3 * s));
+                damped += (o - damped) * aDamp;
+                const Floats wetOut = wet.next (o, aTone, aLowCut);
+                const int i = start + s;
+                left[i] += wetOut[0] * wetGain;
+                right[i] += wetOut[1] * wetGain;
             }
 
             disperse (chain.data(), w);
 
-            for (int k = 0; k < w; ++k)
-            {
-                for (size_t j = 0; j < springs.size(); ++j)
-                {
-                    auto& spring = springs[j];
-                    spring.delayLine[(size_t) spring.writeIndex] = chain[(size_t) k][j];
-                    if (++spring.writeIndex >= (int) spring.delayLine.size())
-                        spring.writeIndex = 0;
-                }
-                const auto& o = out[(size_t) k];
-                const float pre[2] = { (0.5f * o[1] + o[0]) * 0.6f, (0.5f * o[1] + o[2]) * 0.6f };
-                float wetOut[2];
-                for (size_t side = 0; side < 2; ++side)
-                {
-                    toneLp[side] += (pre[side] - toneLp[side]) * aTone;
-                    lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
-                    wetOut[side] = toneLp[side] - lowCutLp[side];
-                }
-                const int i = start + from + k;
-                left[i] += wetOut[0] * wetGain;
-                right[i] += wetOut[1] * wetGain;
-            }
+            for (size_t j = 0; j < springs.size(); ++j)
+                springs[j].writeIndex = writeLane (springs[j].delayLine, springs[j].writeIndex, chain.data(), j, w);
         }
+    }
+
+    for (size_t j = 0; j < springs.size(); ++j)
+    {
+        springs[j].damped = damped[j];
+        springs[j].lfoPhase = phase[j];
+    }
+    for (size_t side = 0; side < 2; ++side)
+    {
+        toneLp[side] = wet.toneLp[side];
+        lowCutLp[side] = wet.lowCutLp[side];
     }
 
     // A send sample that is no number reaches the input filter at once (and the springs after it),
