@@ -42,42 +42,16 @@ constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
                                                       { 0.0373, 0.84f, 0.37f },
                                                       { 0.0439, 0.82f, 0.43f } } };
 
-// The wobble, sin (2 pi phase), of n LFO phases (in turns). Its clones for wider vector units run the
-// same operations on more phases at once.
-inline void fillWobble (const float* phases, int n, float* wobble)
+// The wobble, sin (2 pi phase), of n LFO phases (in turns).
+__attribute__ ((always_inline)) inline void fillWobble (const float* phases, int n, float* wobble)
 {
     for (int k = 0; k < n; ++k)
         wobble[k] = (float) sine (twoPiFloat * phases[k]);
 }
 
-void fillWobblePlain (const float* phases, int n, float* wobble) { fillWobble (phases, n, wobble); }
-
-__attribute__ ((target ("avx2"))) void fillWobbleAvx2 (const float* phases, int n, float* wobble)
-{
-    fillWobble (phases, n, wobble);
-}
-
-__attribute__ ((target ("avx512f"))) void fillWobbleAvx512 (const float* phases, int n, float* wobble)
-{
-    fillWobble (phases, n, wobble);
-}
-
-using WobbleFill = void (*) (const float*, int, float*);
-
-WobbleFill wobbleFill (VectorUnit unit)
-{
-    switch (unit)
-    {
-        case VectorUnit::avx512: return fillWobbleAvx512;
-        case VectorUnit::avx2: return fillWobbleAvx2;
-        case VectorUnit::plain:
-        default: return fillWobblePlain;
-    }
-}
-
 // The three lines, read lane by lane exactly as readDelay reads one: `at` is each line's position
 // after this sample's write, `delay` each spring's delay in samples. The fourth lane reads nothing.
-Floats readDelays (const std::array<const float*, 3>& lines, Ints sizes, Ints at, Floats delay) noexcept
+__attribute__ ((always_inline)) inline Floats readDelays (const std::array<const float*, 3>& lines, Ints sizes, Ints at, Floats delay) noexcept
 {
     const Floats size = __builtin_convertvector (sizes, Floats);
     const Floats longest = size - 2.0f;
@@ -98,7 +72,7 @@ Floats readDelays (const std::array<const float*, 3>& lines, Ints sizes, Ints at
 
 // Writes lane j of n dispersion rows into a delay line from its write position on, and returns the
 // position after them.
-int writeLane (std::vector<float>& line, int at, const std::array<float, 4>* rows, size_t j, int n) noexcept
+__attribute__ ((always_inline)) inline int writeLane (std::vector<float>& line, int at, const std::array<float, 4>* rows, size_t j, int n) noexcept
 {
     const int size = (int) line.size();
     for (int k = 0; k < n; ++k)
@@ -118,7 +92,7 @@ struct WetFilters
 
     // The wet pair of one sample from the three springs' outputs: spring 0 to the left, spring 2 to
     // the right, spring 1 to both at half level.
-    Floats next (Floats o, float aTone, float aLowCut) noexcept
+    __attribute__ ((always_inline)) Floats next (Floats o, float aTone, float aLowCut) noexcept
     {
         const Floats sides = __builtin_shufflevector (o, o, 0, 2, 0, 2);
         const Floats middle = __builtin_shufflevector (o, o, 1, 1, 1, 1);
@@ -192,7 +166,7 @@ void SpringReverb::takeKick()
 // A section's memory slot is read again only allpassLength samples after it is written, so up to
 // that many samples run side by side, section by section; each sample meets exactly the operations
 // it would alone.
-void SpringReverb::disperse (std::array<float, 4>* rows, int n)
+__attribute__ ((always_inline)) inline void SpringReverb::disperse (std::array<float, 4>* rows, int n)
 {
     for (int k = 0; k < n;)
     {
@@ -213,7 +187,7 @@ void SpringReverb::disperse (std::array<float, 4>* rows, int n)
 }
 
 template <std::size_t count>
-void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
+__attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
 {
     static_assert (count <= maxAllpassLength, "a window reads no slot that it writes");
     // Every section's memory holds its slots at the same places, so the window's are found once.
@@ -280,51 +254,26 @@ void SpringReverb::passSilentBlock (float* left, float* right, int n, const std:
     }
 }
 
-void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
+// The constants of one block.
+struct SpringReverb::Block
 {
-    takeKick();
-    if (n <= 0 || springs[0].delayLine.empty())
-        return;
-
-    const float sr = (float) sampleRate;
-    const float drive = 0.5f * std::pow (12.0f, unitRange (dwell));
-    const float postGain = 0.8f / std::sqrt (drive);
-    const float aIn = onePole (150.0f, sr);
-    const float aDamp = onePole (4500.0f, sr);
-    const float aLowCut = onePole (90.0f, sr);
-    const float aTone = onePole (1800.0f * std::pow (5.0f, unitRange (tone)), sr);
-    const float shakeDecay = decayFactor (0.07f, sr);
-    const float thumpDecay = decayFactor (0.12f, sr);
-    const float thumpStep = 48.0f / sr;
-    const float wetGain = 1.6f * mix * mix;
-    const float wobbleDepth = 0.00015f * sr;
-
-    const auto wobble = wobbleFill (vectorUnit);
-
+    float drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth;
     std::array<float, numSprings> lfoIncrements;
-    for (size_t j = 0; j < springs.size(); ++j)
-        lfoIncrements[j] = springs[j].lfoRate / sr;
+    int window; // the longest window of samples whose delay reads all lie behind its writes
+};
 
-    // The longest window of samples whose delay reads all lie behind the window's writes.
-    const float shortestDelay = std::min ({ springs[0].delaySamples, springs[1].delaySamples, springs[2].delaySamples }) - wobbleDepth;
-    const int window = std::clamp ((int) shortestDelay - 3, 1, chunkSize);
-
-    const bool silentInput = ! (shake > 0.00001f || thump > 0.00001f) && isSilent (send, n);
-    idle = silentInput && tankSilent() && skipWhenSilent;
-    if (idle)
-    {
-        passSilentBlock (left, right, n, lfoIncrements);
-        return;
-    }
-    silentSinceCleared = false;
-
+// The wet signal of a block that is not silent, added into left and right. Its clones for wider
+// vector units run the same operations, more of them at once.
+__attribute__ ((always_inline)) inline void SpringReverb::render (const Block& block, const float* send, float* left, float* right, int n)
+{
+    const auto [drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth, lfoIncrements, window] = block;
     // The springs side by side for the block; the fourth lane shadows spring 0 where the lines are
     // read and adds nothing to the chains.
     const auto lane = [this] (auto field) { return Floats { field (springs[0]), field (springs[1]), field (springs[2]), field (springs[0]) }; };
     const Floats feedback = lane ([] (const Spring& s) { return s.feedback; }) * Floats { 1.0f, 1.0f, 1.0f, 0.0f };
     const Floats half { 0.5f, 0.5f, 0.5f, 0.0f };
     const Floats centre = lane ([] (const Spring& s) { return s.delaySamples; });
-    const Floats increment = lane ([&] (const Spring& s) { return lfoIncrements[(size_t) (&s - springs.data())]; });
+    const Floats increment = lane ([&] (const Spring& s) { return block.lfoIncrements[(size_t) (&s - springs.data())]; });
     const Ints sizes = __builtin_convertvector (lane ([] (const Spring& s) { return (float) s.delayLine.size(); }), Ints);
     const std::array<const float*, 3> lines { springs[0].delayLine.data(), springs[1].delayLine.data(), springs[2].delayLine.data() };
     Floats damped = lane ([] (const Spring& s) { return s.damped; }) * Floats { 1.0f, 1.0f, 1.0f, 0.0f };
@@ -356,7 +305,7 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
         for (int k = 0; k < m; ++k)
             t[(size_t) k] = Studio::fastTanh (driven[(size_t) k]) * postGain;
         std::array<float, 3 * chunkSize + 1> wobbles;
-        wobble (phases.data(), 3 * m + 1, wobbles.data());
+        fillWobble (phases.data(), 3 * m + 1, wobbles.data());
 
         if (shake > 0.00001f || thump > 0.00001f)
         {
@@ -411,6 +360,70 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     {
         toneLp[side] = wet.toneLp[side];
         lowCutLp[side] = wet.lowCutLp[side];
+    }
+}
+
+void SpringReverb::renderPlain (const Block& block, const float* send, float* left, float* right, int n)
+{
+    render (block, send, left, right, n);
+}
+
+__attribute__ ((target ("avx2"))) void SpringReverb::renderAvx2 (const Block& block, const float* send, float* left,
+                                                                 float* right, int n)
+{
+    render (block, send, left, right, n);
+}
+
+__attribute__ ((target ("avx512f"))) void SpringReverb::renderAvx512 (const Block& block, const float* send, float* left,
+                                                                      float* right, int n)
+{
+    render (block, send, left, right, n);
+}
+
+void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
+{
+    takeKick();
+    if (n <= 0 || springs[0].delayLine.empty())
+        return;
+
+    const float sr = (float) sampleRate;
+    const float drive = 0.5f * std::pow (12.0f, unitRange (dwell));
+    const float postGain = 0.8f / std::sqrt (drive);
+    const float aIn = onePole (150.0f, sr);
+    const float aDamp = onePole (4500.0f, sr);
+    const float aLowCut = onePole (90.0f, sr);
+    const float aTone = onePole (1800.0f * std::pow (5.0f, unitRange (tone)), sr);
+    const float shakeDecay = decayFactor (0.07f, sr);
+    const float thumpDecay = decayFactor (0.12f, sr);
+    const float thumpStep = 48.0f / sr;
+    const float wetGain = 1.6f * mix * mix;
+    const float wobbleDepth = 0.00015f * sr;
+
+    std::array<float, numSprings> lfoIncrements;
+    for (size_t j = 0; j < springs.size(); ++j)
+        lfoIncrements[j] = springs[j].lfoRate / sr;
+
+    // The longest window of samples whose delay reads all lie behind the window's writes.
+    const float shortestDelay = std::min ({ springs[0].delaySamples, springs[1].delaySamples, springs[2].delaySamples }) - wobbleDepth;
+    const int window = std::clamp ((int) shortestDelay - 3, 1, chunkSize);
+
+    const bool silentInput = ! (shake > 0.00001f || thump > 0.00001f) && isSilent (send, n);
+    idle = silentInput && tankSilent() && skipWhenSilent;
+    if (idle)
+    {
+        passSilentBlock (left, right, n, lfoIncrements);
+        return;
+    }
+    silentSinceCleared = false;
+
+    const Block block { drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth,
+                        lfoIncrements, window };
+    switch (vectorUnit)
+    {
+        case VectorUnit::avx512: renderAvx512 (block, send, left, right, n); break;
+        case VectorUnit::avx2: renderAvx2 (block, send, left, right, n); break;
+        case VectorUnit::plain:
+        default: renderPlain (block, send, left, right, n); break;
     }
 
     // A send sample that is no number reaches the input filter at once (and the springs after it),

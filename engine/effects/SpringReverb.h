@@ -60,6 +60,12 @@ private:
         float lfoRate = 0.0f;
     };
 
+    struct Block;
+    // The wet signal of a block that is not silent, and its clones for each vector unit.
+    void render (const Block& block, const float* send, float* left, float* right, int n);
+    void renderPlain (const Block& block, const float* send, float* left, float* right, int n);
+    void renderAvx2 (const Block& block, const float* send, float* left, float* right, int n);
+    void renderAvx512 (const Block& block, const float* send, float* left, float* right, int n);
     void takeKick();
     // With the input silent: whether the tank holds nothing but zeros, once a tail that has died
     // away below inaudible is cleared. The delay lines are looked at only when the small state has
