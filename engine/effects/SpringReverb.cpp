@@ -74,14 +74,16 @@ __attribute__ ((always_inline)) inline Floats readDelays (const std::array<const
 // position after them.
 __attribute__ ((always_inline)) inline int writeLane (std::vector<float>& line, int at, const std::array<float, 4>* rows, size_t j, int n) noexcept
 {
+    // Up to the end of the line, then on from its start.
     const int size = (int) line.size();
-    for (int k = 0; k < n; ++k)
-    {
-        line[(size_t) at] = rows[k][j];
-        if (++at >= size)
-            at = 0;
-    }
-    return at;
+    const int first = std::min (n, size - at);
+    float* to = line.data() + at;
+    for (int k = 0; k < first; ++k)
+        to[k] = rows[k][j];
+    for (int k = first; k < n; ++k)
+        line[(size_t) (k - first)] = rows[k][j];
+    at += n;
+    return at >= size ? at - size : at;
 }
 
 // The wet side's filters, left and right side by side (the upper two lanes repeat them): the tone
@@ -219,6 +221,30 @@ __attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (st
     allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
 }
 
+// The knock's burst, added into the first of m saturated send samples for as long as it lasts: its
+// recurrences first, sample by sample, then its saturation in a loop free of them.
+__attribute__ ((always_inline)) inline void SpringReverb::addKnock (float* t, int m, float shakeDecay, float thumpDecay,
+                                                                  float thumpStep)
+{
+    std::array<float, chunkSize> phases, thumps, noises, shakes;
+    int count = 0;
+    for (; count < m && (shake > 0.00001f || thump > 0.00001f); ++count)
+    {
+        const auto k = (size_t) count;
+        noises[k] = shakeNoise.bipolar();
+        phases[k] = thumpPhase;
+        thumps[k] = thump;
+        shakes[k] = shake;
+        shake *= shakeDecay;
+        thump *= thumpDecay;
+        thumpPhase += thumpStep;
+        if (thumpPhase >= 1.0f)
+            thumpPhase -= 1.0f;
+    }
+    for (size_t k = 0; k < (size_t) count; ++k)
+        t[k] += Studio::fastTanh ((float) sine (twoPiFloat * phases[k]) * thumps[k] + noises[k] * shakes[k]);
+}
+
 bool SpringReverb::tankSilent()
 {
     if (silentSinceCleared)
@@ -308,18 +334,7 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
         fillWobble (phases.data(), 3 * m + 1, wobbles.data());
 
         if (shake > 0.00001f || thump > 0.00001f)
-        {
-            for (int k = 0; k < m && (shake > 0.00001f || thump > 0.00001f); ++k)
-            {
-                const float noise = shakeNoise.bipolar();
-                t[(size_t) k] += Studio::fastTanh ((float) sine (twoPiFloat * thumpPhase) * thump + noise * shake);
-                shake *= shakeDecay;
-                thump *= thumpDecay;
-                thumpPhase += thumpStep;
-                if (thumpPhase >= 1.0f)
-                    thumpPhase -= 1.0f;
-            }
-        }
+            addKnock (t.data(), m, shakeDecay, thumpDecay, thumpStep);
 
         // The springs read their delay lines far behind what this chunk writes, so a window of
         // samples shorter than the shortest delay can read first, disperse, then write.
