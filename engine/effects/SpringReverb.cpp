@@ -30,6 +30,9 @@ void store (float* to, Floats v) noexcept { std::memcpy (to, &v, sizeof (v)); }
 
 Floats splat (float x) noexcept { return Floats {} + x; }
 
+// Two samples' dispersion rows side by side.
+using Pair = float __attribute__ ((vector_size (32)));
+
 struct SpringModel
 {
     double delaySeconds;
@@ -168,6 +171,7 @@ void SpringReverb::takeKick()
 // A section's memory slot is read again only allpassLength samples after it is written, so up to
 // that many samples run side by side, section by section; each sample meets exactly the operations
 // it would alone.
+template <bool paired>
 __attribute__ ((always_inline)) inline void SpringReverb::disperse (std::array<float, 4>* rows, int n)
 {
     for (int k = 0; k < n;)
@@ -175,20 +179,20 @@ __attribute__ ((always_inline)) inline void SpringReverb::disperse (std::array<f
         const int count = std::min (allpassLength, n - k);
         switch (count)
         {
-            case 8: disperseSideBySide<8> (rows + k); break;
-            case 7: disperseSideBySide<7> (rows + k); break;
-            case 6: disperseSideBySide<6> (rows + k); break;
-            case 5: disperseSideBySide<5> (rows + k); break;
-            case 4: disperseSideBySide<4> (rows + k); break;
-            case 3: disperseSideBySide<3> (rows + k); break;
-            case 2: disperseSideBySide<2> (rows + k); break;
-            default: disperseSideBySide<1> (rows + k); break;
+            case 8: disperseSideBySide<8, paired> (rows + k); break;
+            case 7: disperseSideBySide<7, paired> (rows + k); break;
+            case 6: disperseSideBySide<6, paired> (rows + k); break;
+            case 5: disperseSideBySide<5, paired> (rows + k); break;
+            case 4: disperseSideBySide<4, paired> (rows + k); break;
+            case 3: disperseSideBySide<3, paired> (rows + k); break;
+            case 2: disperseSideBySide<2, paired> (rows + k); break;
+            default: disperseSideBySide<1, paired> (rows + k); break;
         }
         k += count;
     }
 }
 
-template <std::size_t count>
+template <std::size_t count, bool paired>
 __attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
 {
     static_assert (count <= maxAllpassLength, "a window reads no slot that it writes");
@@ -200,23 +204,44 @@ __attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (st
         slot -= slot >= allpassLength ? allpassLength : 0;
         offsets[q] = slot * 4;
     }
-    Floats chain[count];
-    for (std::size_t q = 0; q < count; ++q)
-        chain[q] = load (rows[q].data());
+    // Two samples' rows make one pair, which a 256-bit vector unit runs as one; the rest run alone.
+    constexpr std::size_t pairs = paired ? count / 2 : 0;
+    constexpr std::size_t singles = count - 2 * pairs;
+    Pair chains[pairs + 1];
+    Floats alone[singles + 1];
+    for (std::size_t p = 0; p < pairs; ++p)
+        chains[p] = __builtin_shufflevector (load (rows[2 * p].data()), load (rows[2 * p + 1].data()), 0, 1, 2, 3, 4, 5, 6, 7);
+    for (std::size_t q = 0; q < singles; ++q)
+        alone[q] = load (rows[2 * pairs + q].data());
     for (auto& section : allpass)
     {
         float* memories = section[0].data();
         // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
-        for (std::size_t q = 0; q < count; ++q)
+        for (std::size_t p = 0; p < pairs; ++p)
         {
-            float* memory = memories + offsets[q];
+            float* first = memories + offsets[2 * p];
+            float* second = memories + offsets[2 * p + 1];
+            const Pair mem = __builtin_shufflevector (load (first), load (second), 0, 1, 2, 3, 4, 5, 6, 7);
+            const Pair written = chains[p] + mem * 0.62f;
+            store (first, __builtin_shufflevector (written, written, 0, 1, 2, 3));
+            store (second, __builtin_shufflevector (written, written, 4, 5, 6, 7));
+            chains[p] = mem * (1.0f - 0.62f * 0.62f) - chains[p] * 0.62f;
+        }
+        for (std::size_t q = 0; q < singles; ++q)
+        {
+            float* memory = memories + offsets[2 * pairs + q];
             const Floats mem = load (memory);
-            store (memory, chain[q] + mem * 0.62f);
-            chain[q] = mem * (1.0f - 0.62f * 0.62f) - chain[q] * 0.62f;
+            store (memory, alone[q] + mem * 0.62f);
+            alone[q] = mem * (1.0f - 0.62f * 0.62f) - alone[q] * 0.62f;
         }
     }
-    for (std::size_t q = 0; q < count; ++q)
-        store (rows[q].data(), chain[q]);
+    for (std::size_t p = 0; p < pairs; ++p)
+    {
+        store (rows[2 * p].data(), __builtin_shufflevector (chains[p], chains[p], 0, 1, 2, 3));
+        store (rows[2 * p + 1].data(), __builtin_shufflevector (chains[p], chains[p], 4, 5, 6, 7));
+    }
+    for (std::size_t q = 0; q < singles; ++q)
+        store (rows[2 * pairs + q].data(), alone[q]);
     allpassIndex += (int) count;
     allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
 }
@@ -290,6 +315,7 @@ struct SpringReverb::Block
 
 // The wet signal of a block that is not silent, added into left and right. Its clones for wider
 // vector units run the same operations, more of them at once.
+template <bool paired>
 __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& block, const float* send, float* left, float* right, int n)
 {
     const auto [drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth, lfoIncrements, window] = block;
@@ -359,7 +385,7 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
                 right[i] += wetOut[1] * wetGain;
             }
 
-            disperse (chain.data(), w);
+            disperse<paired> (chain.data(), w);
 
             for (size_t j = 0; j < springs.size(); ++j)
                 springs[j].writeIndex = writeLane (springs[j].delayLine, springs[j].writeIndex, chain.data(), j, w);
@@ -380,19 +406,19 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
 
 void SpringReverb::renderPlain (const Block& block, const float* send, float* left, float* right, int n)
 {
-    render (block, send, left, right, n);
+    render<false> (block, send, left, right, n);
 }
 
 __attribute__ ((target ("avx2"))) void SpringReverb::renderAvx2 (const Block& block, const float* send, float* left,
                                                                  float* right, int n)
 {
-    render (block, send, left, right, n);
+    render<true> (block, send, left, right, n);
 }
 
 __attribute__ ((target ("avx512f"))) void SpringReverb::renderAvx512 (const Block& block, const float* send, float* left,
                                                                       float* right, int n)
 {
-    render (block, send, left, right, n);
+    render<true> (block, send, left, right, n);
 }
 
 void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)

@@ -61,7 +61,9 @@ private:
     };
 
     struct Block;
-    // The wet signal of a block that is not silent, and its clones for each vector unit.
+    // The wet signal of a block that is not silent, and its clones for each vector unit; `paired`
+    // runs two samples' dispersion rows as one vector, for units 256 bits wide.
+    template <bool paired>
     void render (const Block& block, const float* send, float* left, float* right, int n);
     void renderPlain (const Block& block, const float* send, float* left, float* right, int n);
     void renderAvx2 (const Block& block, const float* send, float* left, float* right, int n);
@@ -72,8 +74,9 @@ private:
     // away below inaudible is cleared. The delay lines are looked at only when the small state has
     // died away, and not again until a block has run.
     bool tankSilent();
+    template <bool paired>
     void disperse (std::array<float, 4>* rows, int n);
-    template <std::size_t count>
+    template <std::size_t count, bool paired>
     void disperseSideBySide (std::array<float, 4>* rows);
     // A silent block: the wobble and the ring positions move on as the samples would move them.
     void passSilentBlock (float* left, float* right, int n, const std::array<float, numSprings>& lfoIncrements);
