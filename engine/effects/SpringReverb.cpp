@@ -322,13 +322,13 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
     // The springs side by side for the block; the fourth lane shadows spring 0 where the lines are
     // read and adds nothing to the chains.
     const auto lane = [this] (auto field) { return Floats { field (springs[0]), field (springs[1]), field (springs[2]), field (springs[0]) }; };
-    const Floats feedback = lane ([] (const Spring& s) { return s.feedback; }) * Floats { 1.0f, 1.0f, 1.0f, 0.0f };
+    const Floats feedback { springs[0].feedback, springs[1].feedback, springs[2].feedback, 0.0f };
     const Floats half { 0.5f, 0.5f, 0.5f, 0.0f };
     const Floats centre = lane ([] (const Spring& s) { return s.delaySamples; });
-    const Floats increment = lane ([&] (const Spring& s) { return block.lfoIncrements[(size_t) (&s - springs.data())]; });
+    const Floats increment { lfoIncrements[0], lfoIncrements[1], lfoIncrements[2], lfoIncrements[0] };
     const Ints sizes = __builtin_convertvector (lane ([] (const Spring& s) { return (float) s.delayLine.size(); }), Ints);
     const std::array<const float*, 3> lines { springs[0].delayLine.data(), springs[1].delayLine.data(), springs[2].delayLine.data() };
-    Floats damped = lane ([] (const Spring& s) { return s.damped; }) * Floats { 1.0f, 1.0f, 1.0f, 0.0f };
+    Floats damped { springs[0].damped, springs[1].damped, springs[2].damped, 0.0f };
     Floats phase = lane ([] (const Spring& s) { return s.lfoPhase; });
     WetFilters wet { Floats { toneLp[0], toneLp[1], toneLp[0], toneLp[1] }, Floats { lowCutLp[0], lowCutLp[1], lowCutLp[0], lowCutLp[1] } };
 
