@@ -220,26 +220,17 @@ void StudioProcessor::runLiveMonitor (int numSamples, const Arming& arming, floa
 
 namespace
 {
-// The output DC blockers of both channels side by side, one recurrence each; outputDc holds last
-// input left, right, then last output left, right.
-void runDcBlockers (float* left, float* right, int numSamples, float g, float* outputDc)
+// One sample pair (left, right) through both channels' output DC blockers, side by side; x1 and y1
+// hold each channel's last input and output.
+void blockDc (float (&sample)[2], float g, float (&x1)[2], float (&y1)[2])
 {
-    float x1[2] = { outputDc[0], outputDc[1] }, y1[2] = { outputDc[2], outputDc[3] };
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x[2] = { left[i] * g, right[i] * g };
-        const float y[2] = { x[0] - x1[0] + 0.9995f * y1[0], x[1] - x1[1] + 0.9995f * y1[1] };
-        x1[0] = x[0];
-        x1[1] = x[1];
-        y1[0] = y[0];
-        y1[1] = y[1];
-        left[i] = y[0];
-        right[i] = y[1];
-    }
     for (int c = 0; c < 2; ++c)
     {
-        outputDc[c] = x1[c];
-        outputDc[2 + c] = y1[c];
+        const float x = sample[c] * g;
+        const float y = x - x1[c] + 0.9995f * y1[c];
+        x1[c] = x;
+        y1[c] = y;
+        sample[c] = y;
     }
 }
 
@@ -263,6 +254,19 @@ constexpr float outputCeiling = 0.891f;
 
 // The output's hard limit at the ceiling; a sample that is not a number leaves as silence.
 float limitOutput (float v) { return std::isnan (v) ? 0.0f : juce::jlimit (-outputCeiling, outputCeiling, v); }
+
+// One sample pair (left, right) through the limiter: the gain recovers with the release, and a peak
+// above the ceiling pulls it down at once.
+void limitSample (float (&sample)[2], float& gain, float release)
+{
+    const float peak = std::max (std::abs (sample[0]), std::abs (sample[1]));
+    gain += (1.0f - gain) * release;
+    // An infinite peak leaves as silence; it would hold the gain at nothing for a second.
+    if (gain * peak > outputCeiling && peak <= std::numeric_limits<float>::max())
+        gain = outputCeiling / peak;
+    for (auto& v : sample)
+        v = limitOutput (v * gain);
+}
 
 // Whether a gain that holds still would stay below the ceiling on every sample: the limiter would
 // then leave it where it is all through the block.
@@ -301,26 +305,50 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
             running[c] = false;
         }
     }
+    // Then the peak limiter: instant attack, 250 ms release, then a hard limit at the ceiling; a
+    // sample that is not a number leaves as silence rather than reaching the device. While its gain
+    // moves and both channels sound, it runs in the blockers' loop, its recurrence beside theirs. A
+    // gain that no longer recovers stays where it is while no peak pulls it down: then each sample
+    // is only scaled and limited, and positive zeros pass unchanged.
+    const bool gainSettled = masterSkipsSilence && Studio::settled (limiterGain, 1.0f, limiterRelease);
+    float gain = limiterGain;
     if (running[0] && running[1])
-        runDcBlockers (left, right, numSamples, g, outputDc);
+    {
+        float x1[2] = { outputDc[0], outputDc[1] }, y1[2] = { outputDc[2], outputDc[3] };
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float sample[2] = { left[i], right[i] };
+            blockDc (sample, g, x1, y1);
+            if (! gainSettled)
+                limitSample (sample, gain, limiterRelease);
+            left[i] = sample[0];
+            right[i] = sample[1];
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            outputDc[c] = x1[c];
+            outputDc[2 + c] = y1[c];
+        }
+    }
     else
+    {
         for (int c = 0; c < 2; ++c)
             if (running[c])
                 runDcBlocker (channels[c], numSamples, g, outputDc[c], outputDc[2 + c]);
+    }
     // A NaN or infinity from upstream would otherwise stay in the blocker's memory for good.
     for (int c = 0; c < 2; ++c)
         if (running[c] && (! std::isfinite (outputDc[c]) || ! std::isfinite (outputDc[2 + c])))
             outputDc[c] = outputDc[2 + c] = 0.0f;
 
-    // Peak limiter: instant attack, 250 ms release, then a hard limit at the ceiling. A sample that
-    // is not a number leaves as silence rather than reaching the device.
-    // A gain that no longer recovers stays where it is while no peak pulls it down: then each sample
-    // is only scaled and limited, and positive zeros pass unchanged.
-    const bool gainSettled = Studio::settled (limiterGain, 1.0f, limiterRelease);
-    if (gainSettled && masterSkipsSilence && ! (running[0] || running[1]))
+    if (running[0] && running[1] && ! gainSettled)
+    {
+        limiterGain = gain;
         return;
-    float gain = limiterGain;
-    if (gainSettled && masterSkipsSilence && peaksUnderCeiling (left, right, numSamples, gain))
+    }
+    if (gainSettled && ! (running[0] || running[1]))
+        return;
+    if (gainSettled && peaksUnderCeiling (left, right, numSamples, gain))
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -331,13 +359,10 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     }
     for (int i = 0; i < numSamples; ++i)
     {
-        const float peak = std::max (std::abs (left[i]), std::abs (right[i]));
-        gain += (1.0f - gain) * limiterRelease;
-        // An infinite peak leaves as silence; it would hold the gain at nothing for a second.
-        if (gain * peak > outputCeiling && peak <= std::numeric_limits<float>::max())
-            gain = outputCeiling / peak;
-        left[i] = limitOutput (left[i] * gain);
-        right[i] = limitOutput (right[i] * gain);
+        float sample[2] = { left[i], right[i] };
+        limitSample (sample, gain, limiterRelease);
+        left[i] = sample[0];
+        right[i] = sample[1];
     }
     limiterGain = gain;
 }
