@@ -246,28 +246,39 @@ __attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (st
     allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
 }
 
-// The knock's burst, added into the first of m saturated send samples for as long as it lasts: its
-// recurrences first, sample by sample, then its saturation in a loop free of them.
-__attribute__ ((always_inline)) inline void SpringReverb::addKnock (float* t, int m, float shakeDecay, float thumpDecay,
-                                                                  float thumpStep)
+// A chunk's knock, recorded sample by sample for as long as it lasts: what its burst's saturation
+// takes.
+struct SpringReverb::Knock
 {
     std::array<float, chunkSize> phases, thumps, noises, shakes;
-    int count = 0;
-    for (; count < m && (shake > 0.00001f || thump > 0.00001f); ++count)
-    {
-        const auto k = (size_t) count;
-        noises[k] = shakeNoise.bipolar();
-        phases[k] = thumpPhase;
-        thumps[k] = thump;
-        shakes[k] = shake;
-        shake *= shakeDecay;
-        thump *= thumpDecay;
-        thumpPhase += thumpStep;
-        if (thumpPhase >= 1.0f)
-            thumpPhase -= 1.0f;
-    }
-    for (size_t k = 0; k < (size_t) count; ++k)
-        t[k] += Studio::fastTanh ((float) sine (twoPiFloat * phases[k]) * thumps[k] + noises[k] * shakes[k]);
+    size_t count = 0;
+};
+
+bool SpringReverb::knocking() const noexcept { return shake > 0.00001f || thump > 0.00001f; }
+
+// One sample of the knock's recurrences: its noise, the thump's phase and both amplitudes, recorded,
+// then moved on.
+__attribute__ ((always_inline)) inline void SpringReverb::stepKnock (Knock& knock, float shakeDecay, float thumpDecay,
+                                                                   float thumpStep) noexcept
+{
+    const auto k = knock.count++;
+    knock.noises[k] = shakeNoise.bipolar();
+    knock.phases[k] = thumpPhase;
+    knock.thumps[k] = thump;
+    knock.shakes[k] = shake;
+    shake *= shakeDecay;
+    thump *= thumpDecay;
+    thumpPhase += thumpStep;
+    if (thumpPhase >= 1.0f)
+        thumpPhase -= 1.0f;
+}
+
+// The knock's burst, saturated and added into the first samples of the chunk, in a loop free of
+// recurrences.
+__attribute__ ((always_inline)) inline void SpringReverb::addKnock (const Knock& knock, float* t) noexcept
+{
+    for (size_t k = 0; k < knock.count; ++k)
+        t[k] += Studio::fastTanh ((float) sine (twoPiFloat * knock.phases[k]) * knock.thumps[k] + knock.noises[k] * knock.shakes[k]);
 }
 
 bool SpringReverb::tankSilent()
@@ -336,11 +347,13 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
     {
         const int m = std::min (chunkSize, n - start);
 
-        // The high-passed send for the chunk, and each spring's LFO phase: recurrences that run
-        // side by side. The phases of a sample sit three apart, the next sample's first spring in
-        // the fourth lane.
+        // The high-passed send for the chunk, each spring's LFO phase and a knock while it lasts:
+        // recurrences that run side by side. The phases of a sample sit three apart, the next
+        // sample's first spring in the fourth lane.
         std::array<float, chunkSize> driven;
         std::array<float, 3 * chunkSize + 1> phases;
+        Knock knock;
+        bool knocked = knocking();
         for (int k = 0; k < m; ++k)
         {
             const float x = send[start + k];
@@ -349,6 +362,11 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
             store (phases.data() + 3 * k, phase);
             phase += increment;
             phase = phase >= 1.0f ? phase - 1.0f : phase;
+            if (knocked)
+            {
+                stepKnock (knock, shakeDecay, thumpDecay, thumpStep);
+                knocked = knocking();
+            }
         }
 
         // The send's saturation by the dwell drive, levelled again after, and the wobble of the
@@ -359,8 +377,7 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
         std::array<float, 3 * chunkSize + 1> wobbles;
         fillWobble (phases.data(), 3 * m + 1, wobbles.data());
 
-        if (shake > 0.00001f || thump > 0.00001f)
-            addKnock (t.data(), m, shakeDecay, thumpDecay, thumpStep);
+        addKnock (knock, t.data());
 
         // The springs read their delay lines far behind what this chunk writes, so a window of
         // samples shorter than the shortest delay can read first, disperse, then write.
@@ -448,7 +465,7 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     const float shortestDelay = std::min ({ springs[0].delaySamples, springs[1].delaySamples, springs[2].delaySamples }) - wobbleDepth;
     const int window = std::clamp ((int) shortestDelay - 3, 1, chunkSize);
 
-    const bool silentInput = ! (shake > 0.00001f || thump > 0.00001f) && isSilent (send, n);
+    const bool silentInput = ! knocking() && isSilent (send, n);
     idle = silentInput && tankSilent() && skipWhenSilent;
     if (idle)
     {

@@ -69,7 +69,11 @@ private:
     void renderAvx2 (const Block& block, const float* send, float* left, float* right, int n);
     void renderAvx512 (const Block& block, const float* send, float* left, float* right, int n);
     void takeKick();
-    void addKnock (float* t, int m, float shakeDecay, float thumpDecay, float thumpStep);
+    struct Knock;
+    // Whether a knock's burst is still heard.
+    bool knocking() const noexcept;
+    void stepKnock (Knock& knock, float shakeDecay, float thumpDecay, float thumpStep) noexcept;
+    void addKnock (const Knock& knock, float* t) noexcept;
     // With the input silent: whether the tank holds nothing but zeros, once a tail that has died
     // away below inaudible is cleared. The delay lines are looked at only when the small state has
     // died away, and not again until a block has run.
