@@ -108,16 +108,6 @@ CoefficientFill coefficientFill (VectorUnit unit)
 const CoefficientFill bestCoefficientFill = coefficientFill (widestVectorUnit());
 } // namespace
 
-VectorUnit widestVectorUnit() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512f"))
-        return VectorUnit::avx512;
-    if (__builtin_cpu_supports ("avx2"))
-        return VectorUnit::avx2;
-    return VectorUnit::plain;
-}
-
 void phaserCoefficients (VectorUnit unit, const float* phases, int m, float offset, float depth, double sampleRate,
                          float* out)
 {

@@ -3,13 +3,10 @@
 #include <array>
 #include <vector>
 
+#include "dsp/VectorUnit.h"
+
 namespace Studio
 {
-// The vector units a loop may be cloned for; each clone gives the same bits as the plain one.
-enum class VectorUnit { plain, avx2, avx512 };
-// The widest this processor has.
-VectorUnit widestVectorUnit() noexcept;
-
 // The phaser's all-pass coefficients for m LFO phases (in turns; the sweep runs `offset` turns after
 // them) at a depth, worked out by the clone for `unit`, which the processor must have. The pedal uses
 // the widest; the tests compare every clone with the plain one.

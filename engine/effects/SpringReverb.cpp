@@ -1,23 +1,37 @@
 #include "effects/SpringReverb.h"
-#include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
 #include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Studio
 {
 namespace
 {
-// One vector holds the dispersion state of the three springs and a silent fourth lane.
-using Lanes = juce::dsp::SIMDRegister<float>;
-static_assert (Lanes::SIMDNumElements == 4, "the dispersion memories are laid out for four lanes");
-static_assert (SpringReverb::numSprings == 3, "the sample loop fills the lanes spring by spring");
+// Four lanes side by side, one per spring, in the compiler's portable vector types: the dispersion
+// rows and the springs' per-sample state. The fourth lane is silent in the rows and shadows spring 0
+// where the springs are read.
+using Floats = float __attribute__ ((vector_size (16)));
+using Ints = int __attribute__ ((vector_size (16)));
+static_assert (SpringReverb::numSprings == 3, "three springs and a silent fourth lane fill a vector");
+
+Floats load (const float* from) noexcept
+{
+    Floats v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+void store (float* to, Floats v) noexcept { std::memcpy (to, &v, sizeof (v)); }
+
+Floats splat (float x) noexcept { return Floats {} + x; }
+
+// Two samples' dispersion rows side by side.
+using Pair = float __attribute__ ((vector_size (32)));
 
 struct SpringModel
 {
@@ -31,6 +45,68 @@ constexpr std::array<SpringModel, 3> springModels { { { 0.0317, 0.86f, 0.31f },
                                                       { 0.0373, 0.84f, 0.37f },
                                                       { 0.0439, 0.82f, 0.43f } } };
 
+// The wobble, sin (2 pi phase), of n LFO phases (in turns).
+__attribute__ ((always_inline)) inline void fillWobble (const float* phases, int n, float* wobble)
+{
+    for (int k = 0; k < n; ++k)
+        wobble[k] = (float) sine (twoPiFloat * phases[k]);
+}
+
+// The three lines, read lane by lane exactly as readDelay reads one: `at` is each line's position
+// after this sample's write, `delay` each spring's delay in samples. The fourth lane reads nothing.
+__attribute__ ((always_inline)) inline Floats readDelays (const std::array<const float*, 3>& lines, Ints sizes, Ints at, Floats delay) noexcept
+{
+    const Floats size = __builtin_convertvector (sizes, Floats);
+    const Floats longest = size - 2.0f;
+    delay = delay < longest ? delay : longest; // as std::min, which keeps the longest for no number
+    delay = delay < 1.0f ? splat (1.0f) : delay;
+    Floats r = __builtin_convertvector (at, Floats) - delay;
+    r = r < 0.0f ? r + size : r;
+    r = r >= size ? r - size : r;
+    const Ints inRange = (r >= 0.0f) & (r < size);
+    const Ints i = inRange & __builtin_convertvector (r, Ints);
+    Floats frac = r - __builtin_convertvector (i, Floats);
+    frac = frac < 0.0f ? splat (0.0f) : (1.0f < frac ? splat (1.0f) : frac); // as std::clamp
+    const Ints j = i + 1 == sizes ? Ints {} : i + 1;
+    const Floats a { lines[0][i[0]], lines[1][i[1]], lines[2][i[2]], 0.0f };
+    const Floats b { lines[0][j[0]], lines[1][j[1]], lines[2][j[2]], 0.0f };
+    return a + (b - a) * frac;
+}
+
+// Writes lane j of n dispersion rows into a delay line from its write position on, and returns the
+// position after them.
+__attribute__ ((always_inline)) inline int writeLane (std::vector<float>& line, int at, const std::array<float, 4>* rows, size_t j, int n) noexcept
+{
+    // Up to the end of the line, then on from its start.
+    const int size = (int) line.size();
+    const int first = std::min (n, size - at);
+    float* to = line.data() + at;
+    for (int k = 0; k < first; ++k)
+        to[k] = rows[k][j];
+    for (int k = first; k < n; ++k)
+        line[(size_t) (k - first)] = rows[k][j];
+    at += n;
+    return at >= size ? at - size : at;
+}
+
+// The wet side's filters, left and right side by side (the upper two lanes repeat them): the tone
+// low-pass, and the low cut taken off after it.
+struct WetFilters
+{
+    Floats toneLp, lowCutLp;
+
+    // The wet pair of one sample from the three springs' outputs: spring 0 to the left, spring 2 to
+    // the right, spring 1 to both at half level.
+    __attribute__ ((always_inline)) Floats next (Floats o, float aTone, float aLowCut) noexcept
+    {
+        const Floats sides = __builtin_shufflevector (o, o, 0, 2, 0, 2);
+        const Floats middle = __builtin_shufflevector (o, o, 1, 1, 1, 1);
+        const Floats pre = (0.5f * middle + sides) * 0.6f;
+        toneLp += (pre - toneLp) * aTone;
+        lowCutLp += (toneLp - lowCutLp) * aLowCut;
+        return toneLp - lowCutLp;
+    }
+};
 } // namespace
 
 void SpringReverb::prepare (double newSampleRate)
@@ -95,42 +171,114 @@ void SpringReverb::takeKick()
 // A section's memory slot is read again only allpassLength samples after it is written, so up to
 // that many samples run side by side, section by section; each sample meets exactly the operations
 // it would alone.
-void SpringReverb::disperse (std::array<float, 4>* rows, int n)
+template <bool paired>
+__attribute__ ((always_inline)) inline void SpringReverb::disperse (std::array<float, 4>* rows, int n)
 {
-    int k = 0;
-    if (allpassLength >= 4)
-        for (; k + 4 <= n; k += 4)
-            disperseSideBySide<4> (rows + k);
-    else
-        for (; k + 2 <= n; k += 2)
-            disperseSideBySide<2> (rows + k);
-    for (; k < n; ++k)
-        disperseSideBySide<1> (rows + k);
+    for (int k = 0; k < n;)
+    {
+        const int count = std::min (allpassLength, n - k);
+        switch (count)
+        {
+            case 8: disperseSideBySide<8, paired> (rows + k); break;
+            case 7: disperseSideBySide<7, paired> (rows + k); break;
+            case 6: disperseSideBySide<6, paired> (rows + k); break;
+            case 5: disperseSideBySide<5, paired> (rows + k); break;
+            case 4: disperseSideBySide<4, paired> (rows + k); break;
+            case 3: disperseSideBySide<3, paired> (rows + k); break;
+            case 2: disperseSideBySide<2, paired> (rows + k); break;
+            default: disperseSideBySide<1, paired> (rows + k); break;
+        }
+        k += count;
+    }
 }
 
-template <int count>
-void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
+template <std::size_t count, bool paired>
+__attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (std::array<float, 4>* rows)
 {
-    Lanes chain[count];
-    for (int q = 0; q < count; ++q)
-        chain[q] = Lanes::fromRawArray (rows[q].data());
+    static_assert (count <= maxAllpassLength, "a window reads no slot that it writes");
+    // Every section's memory holds its slots at the same places, so the window's are found once.
+    int offsets[count];
+    for (std::size_t q = 0; q < count; ++q)
+    {
+        int slot = allpassIndex + (int) q;
+        slot -= slot >= allpassLength ? allpassLength : 0;
+        offsets[q] = slot * 4;
+    }
+    // Two samples' rows make one pair, which a 256-bit vector unit runs as one; the rest run alone.
+    constexpr std::size_t pairs = paired ? count / 2 : 0;
+    constexpr std::size_t singles = count - 2 * pairs;
+    Pair chains[pairs + 1];
+    Floats alone[singles + 1];
+    for (std::size_t p = 0; p < pairs; ++p)
+        chains[p] = __builtin_shufflevector (load (rows[2 * p].data()), load (rows[2 * p + 1].data()), 0, 1, 2, 3, 4, 5, 6, 7);
+    for (std::size_t q = 0; q < singles; ++q)
+        alone[q] = load (rows[2 * pairs + q].data());
     for (auto& section : allpass)
     {
+        float* memories = section[0].data();
         // mem - 0.62 (in + 0.62 mem), with the input's path one multiply shorter.
-        for (int q = 0; q < count; ++q)
+        for (std::size_t p = 0; p < pairs; ++p)
         {
-            int slot = allpassIndex + q;
-            slot -= slot >= allpassLength ? allpassLength : 0;
-            float* memory = section[(size_t) slot].data();
-            const auto mem = Lanes::fromRawArray (memory);
-            (chain[q] + mem * 0.62f).copyToRawArray (memory);
-            chain[q] = mem * (1.0f - 0.62f * 0.62f) - chain[q] * 0.62f;
+            float* first = memories + offsets[2 * p];
+            float* second = memories + offsets[2 * p + 1];
+            const Pair mem = __builtin_shufflevector (load (first), load (second), 0, 1, 2, 3, 4, 5, 6, 7);
+            const Pair written = chains[p] + mem * 0.62f;
+            store (first, __builtin_shufflevector (written, written, 0, 1, 2, 3));
+            store (second, __builtin_shufflevector (written, written, 4, 5, 6, 7));
+            chains[p] = mem * (1.0f - 0.62f * 0.62f) - chains[p] * 0.62f;
+        }
+        for (std::size_t q = 0; q < singles; ++q)
+        {
+            float* memory = memories + offsets[2 * pairs + q];
+            const Floats mem = load (memory);
+            store (memory, alone[q] + mem * 0.62f);
+            alone[q] = mem * (1.0f - 0.62f * 0.62f) - alone[q] * 0.62f;
         }
     }
-    for (int q = 0; q < count; ++q)
-        chain[q].copyToRawArray (rows[q].data());
-    allpassIndex += count;
+    for (std::size_t p = 0; p < pairs; ++p)
+    {
+        store (rows[2 * p].data(), __builtin_shufflevector (chains[p], chains[p], 0, 1, 2, 3));
+        store (rows[2 * p + 1].data(), __builtin_shufflevector (chains[p], chains[p], 4, 5, 6, 7));
+    }
+    for (std::size_t q = 0; q < singles; ++q)
+        store (rows[2 * pairs + q].data(), alone[q]);
+    allpassIndex += (int) count;
     allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
+}
+
+// A chunk's knock, recorded sample by sample for as long as it lasts: what its burst's saturation
+// takes.
+struct SpringReverb::Knock
+{
+    std::array<float, chunkSize> phases, thumps, noises, shakes;
+    size_t count = 0;
+};
+
+bool SpringReverb::knocking() const noexcept { return shake > 0.00001f || thump > 0.00001f; }
+
+// One sample of the knock's recurrences: its noise, the thump's phase and both amplitudes, recorded,
+// then moved on.
+__attribute__ ((always_inline)) inline void SpringReverb::stepKnock (Knock& knock, float shakeDecay, float thumpDecay,
+                                                                   float thumpStep) noexcept
+{
+    const auto k = knock.count++;
+    knock.noises[k] = shakeNoise.bipolar();
+    knock.phases[k] = thumpPhase;
+    knock.thumps[k] = thump;
+    knock.shakes[k] = shake;
+    shake *= shakeDecay;
+    thump *= thumpDecay;
+    thumpPhase += thumpStep;
+    if (thumpPhase >= 1.0f)
+        thumpPhase -= 1.0f;
+}
+
+// The knock's burst, saturated and added into the first samples of the chunk, in a loop free of
+// recurrences.
+__attribute__ ((always_inline)) inline void SpringReverb::addKnock (const Knock& knock, float* t) noexcept
+{
+    for (size_t k = 0; k < knock.count; ++k)
+        t[k] += Studio::fastTanh ((float) sine (twoPiFloat * knock.phases[k]) * knock.thumps[k] + knock.noises[k] * knock.shakes[k]);
 }
 
 bool SpringReverb::tankSilent()
@@ -168,6 +316,128 @@ void SpringReverb::passSilentBlock (float* left, float* right, int n, const std:
     }
 }
 
+// The constants of one block.
+struct SpringReverb::Block
+{
+    float drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth;
+    std::array<float, numSprings> lfoIncrements;
+    int window; // the longest window of samples whose delay reads all lie behind its writes
+};
+
+// The wet signal of a block that is not silent, added into left and right. Its clones for wider
+// vector units run the same operations, more of them at once.
+template <bool paired>
+__attribute__ ((always_inline)) inline void SpringReverb::render (const Block& block, const float* send, float* left, float* right, int n)
+{
+    const auto [drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth, lfoIncrements, window] = block;
+    // The springs side by side for the block; the fourth lane shadows spring 0 where the lines are
+    // read and adds nothing to the chains.
+    const auto lane = [this] (auto field) { return Floats { field (springs[0]), field (springs[1]), field (springs[2]), field (springs[0]) }; };
+    const Floats feedback { springs[0].feedback, springs[1].feedback, springs[2].feedback, 0.0f };
+    const Floats half { 0.5f, 0.5f, 0.5f, 0.0f };
+    const Floats centre = lane ([] (const Spring& s) { return s.delaySamples; });
+    const Floats increment { lfoIncrements[0], lfoIncrements[1], lfoIncrements[2], lfoIncrements[0] };
+    const Ints sizes = __builtin_convertvector (lane ([] (const Spring& s) { return (float) s.delayLine.size(); }), Ints);
+    const std::array<const float*, 3> lines { springs[0].delayLine.data(), springs[1].delayLine.data(), springs[2].delayLine.data() };
+    Floats damped { springs[0].damped, springs[1].damped, springs[2].damped, 0.0f };
+    Floats phase = lane ([] (const Spring& s) { return s.lfoPhase; });
+    WetFilters wet { Floats { toneLp[0], toneLp[1], toneLp[0], toneLp[1] }, Floats { lowCutLp[0], lowCutLp[1], lowCutLp[0], lowCutLp[1] } };
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const int m = std::min (chunkSize, n - start);
+
+        // The high-passed send for the chunk, each spring's LFO phase and a knock while it lasts:
+        // recurrences that run side by side. The phases of a sample sit three apart, the next
+        // sample's first spring in the fourth lane.
+        std::array<float, chunkSize> driven;
+        std::array<float, 3 * chunkSize + 1> phases;
+        Knock knock;
+        bool knocked = knocking();
+        for (int k = 0; k < m; ++k)
+        {
+            const float x = send[start + k];
+            inputLp += (x - inputLp) * aIn;
+            driven[(size_t) k] = (x - inputLp) * drive;
+            store (phases.data() + 3 * k, phase);
+            phase += increment;
+            phase = phase >= 1.0f ? phase - 1.0f : phase;
+            if (knocked)
+            {
+                stepKnock (knock, shakeDecay, thumpDecay, thumpStep);
+                knocked = knocking();
+            }
+        }
+
+        // The send's saturation by the dwell drive, levelled again after, and the wobble of the
+        // phases, in loops free of recurrences.
+        std::array<float, chunkSize> t;
+        for (int k = 0; k < m; ++k)
+            t[(size_t) k] = Studio::fastTanh (driven[(size_t) k]) * postGain;
+        std::array<float, 3 * chunkSize + 1> wobbles;
+        fillWobble (phases.data(), 3 * m + 1, wobbles.data());
+
+        addKnock (knock, t.data());
+
+        // The springs read their delay lines far behind what this chunk writes, so a window of
+        // samples shorter than the shortest delay can read first, disperse, then write.
+        for (int from = 0; from < m; from += window)
+        {
+            const int w = std::min (window, m - from);
+            alignas (16) std::array<std::array<float, 4>, chunkSize> chain;
+            const Ints written { springs[0].writeIndex, springs[1].writeIndex, springs[2].writeIndex, springs[0].writeIndex };
+            for (int k = 0; k < w; ++k)
+            {
+                const int s = from + k;
+                store (chain[(size_t) k].data(), damped * feedback + half * t[(size_t) s]);
+                // The read follows this sample's write, one place on.
+                Ints at = written + (k + 1);
+                at = at >= sizes ? at - sizes : at;
+                // The wet signal takes the undamped output; only the fed-back signal is damped.
+                const Floats o = readDelays (lines, sizes, at, centre + wobbleDepth * load (wobbles.data() + 3 * s));
+                damped += (o - damped) * aDamp;
+                const Floats wetOut = wet.next (o, aTone, aLowCut);
+                const int i = start + s;
+                left[i] += wetOut[0] * wetGain;
+                right[i] += wetOut[1] * wetGain;
+            }
+
+            disperse<paired> (chain.data(), w);
+
+            for (size_t j = 0; j < springs.size(); ++j)
+                springs[j].writeIndex = writeLane (springs[j].delayLine, springs[j].writeIndex, chain.data(), j, w);
+        }
+    }
+
+    for (size_t j = 0; j < springs.size(); ++j)
+    {
+        springs[j].damped = damped[j];
+        springs[j].lfoPhase = phase[j];
+    }
+    for (size_t side = 0; side < 2; ++side)
+    {
+        toneLp[side] = wet.toneLp[side];
+        lowCutLp[side] = wet.lowCutLp[side];
+    }
+}
+
+void SpringReverb::renderPlain (const Block& block, const float* send, float* left, float* right, int n)
+{
+    render<false> (block, send, left, right, n);
+}
+
+__attribute__ ((target ("avx2"))) void SpringReverb::renderAvx2 (const Block& block, const float* send, float* left,
+                                                                 float* right, int n)
+{
+    render<true> (block, send, left, right, n);
+}
+
+__attribute__ ((target ("avx512f"))) void SpringReverb::renderAvx512 (const Block& block, const float* send, float* left,
+                                                                      float* right, int n)
+{
+    render<true> (block, send, left, right, n);
+}
+
 void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
 {
     takeKick();
@@ -195,7 +465,7 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     const float shortestDelay = std::min ({ springs[0].delaySamples, springs[1].delaySamples, springs[2].delaySamples }) - wobbleDepth;
     const int window = std::clamp ((int) shortestDelay - 3, 1, chunkSize);
 
-    const bool silentInput = ! (shake > 0.00001f || thump > 0.00001f) && isSilent (send, n);
+    const bool silentInput = ! knocking() && isSilent (send, n);
     idle = silentInput && tankSilent() && skipWhenSilent;
     if (idle)
     {
@@ -204,104 +474,14 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
     }
     silentSinceCleared = false;
 
-    for (int start = 0; start < n; start += chunkSize)
+    const Block block { drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth,
+                        lfoIncrements, window };
+    switch (vectorUnit)
     {
-        const int m = std::min (chunkSize, n - start);
-
-        // The high-passed send for the chunk, then its saturation by the dwell drive, levelled again
-        // after, in a loop of its own, free of the filter's recurrence.
-        std::array<float, chunkSize> driven;
-        for (int k = 0; k < m; ++k)
-        {
-            const float x = send[start + k];
-            inputLp += (x - inputLp) * aIn;
-            driven[(size_t) k] = (x - inputLp) * drive;
-        }
-        std::array<float, chunkSize> t;
-        for (int k = 0; k < m; ++k)
-            t[(size_t) k] = Studio::fastTanh (driven[(size_t) k]) * postGain;
-
-        if (shake > 0.00001f || thump > 0.00001f)
-        {
-            for (int k = 0; k < m && (shake > 0.00001f || thump > 0.00001f); ++k)
-            {
-                const float noise = shakeNoise.bipolar();
-                t[(size_t) k] += Studio::fastTanh ((float) sine (twoPiFloat * thumpPhase) * thump + noise * shake);
-                shake *= shakeDecay;
-                thump *= thumpDecay;
-                thumpPhase += thumpStep;
-                if (thumpPhase >= 1.0f)
-                    thumpPhase -= 1.0f;
-            }
-        }
-
-        // Each spring's wobbling delay time for the chunk: the phase ramp, then its sine.
-        std::array<std::array<float, chunkSize>, numSprings> delays;
-        for (size_t j = 0; j < springs.size(); ++j)
-        {
-            auto& spring = springs[j];
-            std::array<float, chunkSize> phases;
-            for (int k = 0; k < m; ++k)
-            {
-                phases[(size_t) k] = spring.lfoPhase;
-                spring.lfoPhase += lfoIncrements[j];
-                if (spring.lfoPhase >= 1.0f)
-                    spring.lfoPhase -= 1.0f;
-            }
-            for (int k = 0; k < m; ++k)
-                delays[j][(size_t) k] = spring.delaySamples + wobbleDepth * (float) sine (twoPiFloat * phases[(size_t) k]);
-        }
-
-        // The springs read their delay lines far behind what this chunk writes, so a window of
-        // samples shorter than the shortest delay can read first, disperse, then write.
-        for (int from = 0; from < m; from += window)
-        {
-            const int w = std::min (window, m - from);
-            alignas (16) std::array<std::array<float, 4>, chunkSize> chain;
-            std::array<std::array<float, numSprings>, chunkSize> out;
-            for (int k = 0; k < w; ++k)
-            {
-                for (size_t j = 0; j < springs.size(); ++j)
-                {
-                    auto& spring = springs[j];
-                    chain[(size_t) k][j] = spring.damped * spring.feedback + 0.5f * t[(size_t) (from + k)];
-                    // The read follows this sample's write, one place on.
-                    int readAt = spring.writeIndex + k + 1;
-                    const int size = (int) spring.delayLine.size();
-                    readAt -= readAt >= size ? size : 0;
-                    // The wet signal takes the undamped output; only the fed-back signal is damped.
-                    const float o = readDelay (spring.delayLine, readAt, delays[j][(size_t) (from + k)]);
-                    out[(size_t) k][j] = o;
-                    spring.damped += (o - spring.damped) * aDamp;
-                }
-                chain[(size_t) k][3] = 0.0f;
-            }
-
-            disperse (chain.data(), w);
-
-            for (int k = 0; k < w; ++k)
-            {
-                for (size_t j = 0; j < springs.size(); ++j)
-                {
-                    auto& spring = springs[j];
-                    spring.delayLine[(size_t) spring.writeIndex] = chain[(size_t) k][j];
-                    if (++spring.writeIndex >= (int) spring.delayLine.size())
-                        spring.writeIndex = 0;
-                }
-                const auto& o = out[(size_t) k];
-                const float pre[2] = { (0.5f * o[1] + o[0]) * 0.6f, (0.5f * o[1] + o[2]) * 0.6f };
-                float wetOut[2];
-                for (size_t side = 0; side < 2; ++side)
-                {
-                    toneLp[side] += (pre[side] - toneLp[side]) * aTone;
-                    lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
-                    wetOut[side] = toneLp[side] - lowCutLp[side];
-                }
-                const int i = start + from + k;
-                left[i] += wetOut[0] * wetGain;
-                right[i] += wetOut[1] * wetGain;
-            }
-        }
+        case VectorUnit::avx512: renderAvx512 (block, send, left, right, n); break;
+        case VectorUnit::avx2: renderAvx2 (block, send, left, right, n); break;
+        case VectorUnit::plain:
+        default: renderPlain (block, send, left, right, n); break;
     }
 
     // A send sample that is no number reaches the input filter at once (and the springs after it),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/Noise.h"
+#include "dsp/VectorUnit.h"
 
 namespace Studio
 {
@@ -33,6 +34,10 @@ public:
     // Whether the last block was such a silent one.
     bool isIdle() const noexcept { return idle; }
 
+    // The vector unit whose clones run the loops that have them: the widest the processor has. Only
+    // the tests choose another, to compare.
+    VectorUnit vectorUnit = widestVectorUnit();
+
     // Shake strength stored by the desk (every store replaces the last), exchanged with 0 by the
     // audio thread once per block; 0 when none is pending.
     std::atomic<float> kick { 0.0f };
@@ -55,13 +60,27 @@ private:
         float lfoRate = 0.0f;
     };
 
+    struct Block;
+    // The wet signal of a block that is not silent, and its clones for each vector unit; `paired`
+    // runs two samples' dispersion rows as one vector, for units 256 bits wide.
+    template <bool paired>
+    void render (const Block& block, const float* send, float* left, float* right, int n);
+    void renderPlain (const Block& block, const float* send, float* left, float* right, int n);
+    void renderAvx2 (const Block& block, const float* send, float* left, float* right, int n);
+    void renderAvx512 (const Block& block, const float* send, float* left, float* right, int n);
     void takeKick();
+    struct Knock;
+    // Whether a knock's burst is still heard.
+    bool knocking() const noexcept;
+    void stepKnock (Knock& knock, float shakeDecay, float thumpDecay, float thumpStep) noexcept;
+    void addKnock (const Knock& knock, float* t) noexcept;
     // With the input silent: whether the tank holds nothing but zeros, once a tail that has died
     // away below inaudible is cleared. The delay lines are looked at only when the small state has
     // died away, and not again until a block has run.
     bool tankSilent();
+    template <bool paired>
     void disperse (std::array<float, 4>* rows, int n);
-    template <int count>
+    template <std::size_t count, bool paired>
     void disperseSideBySide (std::array<float, 4>* rows);
     // A silent block: the wobble and the ring positions move on as the samples would move them.
     void passSilentBlock (float* left, float* right, int n, const std::array<float, numSprings>& lfoIncrements);

@@ -413,3 +413,32 @@ TEST (SpringReverbTest, TailFollowsThePlainModelAtEachRate)
         EXPECT_LT (std::sqrt (error / level), 1.0e-3) << c.rate << " Hz";
     }
 }
+
+TEST (SpringReverbTest, EveryVectorUnitRendersThePlainTankBitForBit)
+{
+    const auto units = { Studio::VectorUnit::avx2, Studio::VectorUnit::avx512 };
+    int compared = 0;
+    for (auto unit : units)
+    {
+        if (unit > Studio::widestVectorUnit())
+            continue;
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            const auto send = noise ((int) rate, 0.3f);
+            Stereo heard[2];
+            for (auto& tank : heard)
+            {
+                Studio::SpringReverb r;
+                r.vectorUnit = &tank == &heard[0] ? Studio::VectorUnit::plain : unit;
+                r.prepare (rate);
+                r.kick.store (0.8f);
+                tank = run (r, send, {}, 300);
+            }
+            ASSERT_TRUE (heard[0].left == heard[1].left && heard[0].right == heard[1].right)
+                << "unit " << (int) unit << " at " << rate << " Hz";
+            ++compared;
+        }
+    }
+    if (compared == 0)
+        GTEST_SKIP() << "this processor has no wider vector unit";
+}

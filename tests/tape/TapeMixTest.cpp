@@ -289,6 +289,40 @@ TEST (TapeMix, LimiterAndDcBlocker)
     EXPECT_NEAR (dcR[3999], 0.5f * std::pow (0.9995f, 3999.0f), 1e-3f);
 }
 
+// The master's shortcuts (a silent channel filled, a settled gain only scaling) give exactly what
+// the full loops give: through a peak, the gain's recovery until it settles, sound under the
+// ceiling, one silent channel, silence, a peak again and a sample that is no number.
+TEST (TapeMix, MasterShortcutsGiveTheFullLoopsBitForBit)
+{
+    auto full = Testing::makePrepared (48000.0, 512);
+    auto quick = Testing::makePrepared (48000.0, 512);
+    StudioProcessorProbe::skipSilentBlocks (*full, false);
+    juce::Random random (11);
+    struct Part { int blocks; float left, right; int spikeAt; float spike; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Part parts[] = { { 4, 0.3f, 0.3f, 100, -1.7f }, { 400, 0.3f, 0.2f, -1, 0.0f }, { 20, 0.6f, 0.5f, -1, 0.0f },
+                           { 10, 0.0f, 0.4f, -1, 0.0f }, { 10, 0.0f, 0.0f, -1, 0.0f }, { 5, 0.5f, 0.5f, 300, 1.2f },
+                           { 5, 0.2f, 0.2f, 7, nan } };
+    for (const auto& part : parts)
+        for (int b = 0; b < part.blocks; ++b)
+        {
+            const int n = 1 + random.nextInt (512);
+            std::vector<float> l ((size_t) n), r ((size_t) n);
+            for (size_t i = 0; i < (size_t) n; ++i)
+            {
+                l[i] = part.left * (random.nextFloat() * 2.0f - 1.0f);
+                r[i] = part.right * (random.nextFloat() * 2.0f - 1.0f);
+            }
+            if (part.spikeAt >= 0 && part.spikeAt < n)
+                l[(size_t) part.spikeAt] = part.spike;
+            auto fullL = l, fullR = r;
+            StudioProcessorProbe::applyMaster (*full, fullL.data(), fullR.data(), n);
+            StudioProcessorProbe::applyMaster (*quick, l.data(), r.data(), n);
+            ASSERT_TRUE (l == fullL && r == fullR) << "block " << b << " of the part from " << part.left;
+            ASSERT_EQ (StudioProcessorProbe::limiterGain (*quick), StudioProcessorProbe::limiterGain (*full));
+        }
+}
+
 // A NaN from upstream does not reach the output nor stay in the master's memory.
 TEST (TapeMix, MasterRecoversFromNaN)
 {
