@@ -1,4 +1,5 @@
 #include "rhythm/RhythmBox.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -162,6 +163,23 @@ void RhythmBox::barLine (const RhythmSettings& s)
     variationHalf = half;
 }
 
+void RhythmBox::skipSilentBlocks (bool skip) noexcept
+{
+    skipWhenSilent = skip;
+    player.skipWhenSilent = skip;
+}
+
+bool RhythmBox::toneHolds (float coeff, int numSamples) const noexcept
+{
+    // A constant input (drums that hold still) into a tone filter that holds still on it.
+    const float inLeft = drumLeft[0], inRight = drumRight[0];
+    bool moving = false;
+    for (int i = 0; i < numSamples; ++i)
+        moving |= drumLeft[(size_t) i] != inLeft || drumRight[(size_t) i] != inRight;
+    return ! moving && Drumkit::onePoleHolds (toneState[0], inLeft, coeff)
+           && Drumkit::onePoleHolds (toneState[1], inRight, coeff);
+}
+
 void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int numSamples)
 {
     if (kitRoms.empty())
@@ -218,12 +236,25 @@ void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int
         std::fill (drumRight.begin(), drumRight.begin() + m, 0.0f);
         player.process (drumLeft.data(), drumRight.data(), m);
 
-        for (int i = 0; i < m; ++i)
+        if (skipWhenSilent && toneHolds (c, m))
         {
-            toneState[0] += (drumLeft[(size_t) i] - toneState[0]) * c;
-            toneState[1] += (drumRight[(size_t) i] - toneState[1]) * c;
-            left[offset + i] += toneState[0] * s.volume;
-            right[offset + i] += toneState[1] * s.volume;
+            // The filter would stay where it is: each sample adds what it adds now.
+            const float addLeft = toneState[0] * s.volume, addRight = toneState[1] * s.volume;
+            for (int i = 0; i < m; ++i)
+            {
+                left[offset + i] += addLeft;
+                right[offset + i] += addRight;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                toneState[0] += (drumLeft[(size_t) i] - toneState[0]) * c;
+                toneState[1] += (drumRight[(size_t) i] - toneState[1]) * c;
+                left[offset + i] += toneState[0] * s.volume;
+                right[offset + i] += toneState[1] * s.volume;
+            }
         }
         offset += m;
     }
