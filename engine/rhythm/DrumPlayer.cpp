@@ -97,8 +97,8 @@ void DrumPlayer::process (float* left, float* right, int numSamples)
     if (skipWhenSilent && filterOn && isIdle() && Studio::isSilent (left, numSamples)
         && Studio::isSilent (right, numSamples))
     {
-        std::fill (left, left + numSamples, filterState[1]);
-        std::fill (right, right + numSamples, filterState[3]);
+        std::fill (left, left + numSamples, heldLeft());
+        std::fill (right, right + numSamples, heldRight());
         return;
     }
 

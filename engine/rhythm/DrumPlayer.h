@@ -53,6 +53,10 @@ public:
     // Whether nothing sounds: no hit playing, and the filter holds still on silence.
     bool isIdle() const noexcept;
 
+    // What every sample of a block gives while the player is idle.
+    float heldLeft() const noexcept { return filterOn ? filterState[1] : 0.0f; }
+    float heldRight() const noexcept { return filterOn ? filterState[3] : 0.0f; }
+
     std::array<Voice, 32> voices {};
     const KitRom* rom = nullptr;
     double sampleRate = 48000.0;

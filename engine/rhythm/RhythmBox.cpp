@@ -169,15 +169,10 @@ void RhythmBox::skipSilentBlocks (bool skip) noexcept
     player.skipWhenSilent = skip;
 }
 
-bool RhythmBox::toneHolds (float coeff, int numSamples) const noexcept
+bool RhythmBox::toneHolds (float coeff) const noexcept
 {
-    // A constant input (drums that hold still) into a tone filter that holds still on it.
-    const float inLeft = drumLeft[0], inRight = drumRight[0];
-    bool moving = false;
-    for (int i = 0; i < numSamples; ++i)
-        moving |= drumLeft[(size_t) i] != inLeft || drumRight[(size_t) i] != inRight;
-    return ! moving && Drumkit::onePoleHolds (toneState[0], inLeft, coeff)
-           && Drumkit::onePoleHolds (toneState[1], inRight, coeff);
+    return skipWhenSilent && player.isIdle() && Drumkit::onePoleHolds (toneState[0], player.heldLeft(), coeff)
+           && Drumkit::onePoleHolds (toneState[1], player.heldRight(), coeff);
 }
 
 void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int numSamples)
@@ -232,13 +227,10 @@ void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int
             toNextStep -= m;
         }
 
-        std::fill (drumLeft.begin(), drumLeft.begin() + m, 0.0f);
-        std::fill (drumRight.begin(), drumRight.begin() + m, 0.0f);
-        player.process (drumLeft.data(), drumRight.data(), m);
-
-        if (skipWhenSilent && toneHolds (c, m))
+        if (toneHolds (c))
         {
-            // The filter would stay where it is: each sample adds what it adds now.
+            // The drums give their held output and the tone filter stays where it is: each sample
+            // adds what it adds now.
             const float addLeft = toneState[0] * s.volume, addRight = toneState[1] * s.volume;
             for (int i = 0; i < m; ++i)
             {
@@ -248,6 +240,9 @@ void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int
         }
         else
         {
+            std::fill (drumLeft.begin(), drumLeft.begin() + m, 0.0f);
+            std::fill (drumRight.begin(), drumRight.begin() + m, 0.0f);
+            player.process (drumLeft.data(), drumRight.data(), m);
             for (int i = 0; i < m; ++i)
             {
                 toneState[0] += (drumLeft[(size_t) i] - toneState[0]) * c;

@@ -89,8 +89,8 @@ private:
     void followWritePosition (const RhythmSettings& settings);
     void playStep (const RhythmSettings& settings);
     void barLine (const RhythmSettings& settings);
-    // Whether a chunk of this many drum samples is constant and the tone filter holds still on it.
-    bool toneHolds (float coeff, int numSamples) const noexcept;
+    // Whether the drums are idle, giving their held output, and the tone filter holds still on it.
+    bool toneHolds (float coeff) const noexcept;
 
     std::vector<Drumkit::KitRom> kitRoms;
     Drumkit::DrumPlayer player;
