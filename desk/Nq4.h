@@ -28,7 +28,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override;
 
-    // Every 33 ms: repaints only the displays whose published value moved past its threshold, the
+    // On every tick: repaints only the displays whose published value moved past its threshold, the
     // record LED when it turns, and the whole face when a track name changed; lights the keys.
     bool tick() override;
     void paintFace (juce::Graphics& g) override;

@@ -355,7 +355,7 @@ void StudioEditor::loadFileChosen (const juce::File& chosen)
 
 void StudioEditor::readTape (const juce::File& file)
 {
-    // The timer picks the loaded tape up: the sheet and the deck's plates, cassette and counter.
+    // The tick picks the loaded tape up: the sheet and the deck's plates, cassette and counter.
     if (! proc.loadTape (file))
         warn ("Load tape", "That file couldn't be read as a tape.");
 }
