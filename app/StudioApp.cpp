@@ -5,25 +5,32 @@
 #include <atomic>
 #include <csignal>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
-// Raised by the end signals; the message thread looks at it on a timer, as a signal handler may do
-// no more than this.
+// Raised by the end signals, as a signal handler may do no more than this and write to a pipe.
 std::atomic<bool> endRequested { false };
 static_assert (std::atomic<bool>::is_always_lock_free);
 
+#if JUCE_LINUX || JUCE_BSD
+// The handler's byte in this pipe wakes the message loop, which watches its read end: no timer has
+// to look for the flag while nothing happens.
+int endPipe[2] { -1, -1 };
+#endif
+
+// Where there is no such pipe, a timer looks at the flag this often.
 constexpr int signalPollMs = 100;
 
-void requestEnd (int) { endRequested.store (true); }
-
-void watchEndSignals()
+void requestEnd (int)
 {
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    struct sigaction action {};
-    action.sa_handler = requestEnd;
-    sigemptyset (&action.sa_mask);
-    sigaction (SIGTERM, &action, nullptr);
-    sigaction (SIGHUP, &action, nullptr);
+    endRequested.store (true);
+   #if JUCE_LINUX || JUCE_BSD
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write (endPipe[1], &byte, 1);
    #endif
 }
 } // namespace
@@ -55,7 +62,6 @@ void Studio::StudioApp::initialise (const juce::String&)
     mainWindow->setVisible (true);
 
     watchEndSignals();
-    startTimer (signalPollMs);
     if (refused)
         tellSettingsWereRefused();
 }
@@ -72,7 +78,7 @@ void Studio::StudioApp::tellSettingsWereRefused()
 
 void Studio::StudioApp::shutdown()
 {
-    stopTimer();
+    stopWatchingEndSignals();
     // Every way out keeps the studio's state, an interrupt from the terminal among them.
     if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
@@ -95,10 +101,50 @@ void Studio::StudioApp::systemRequestedQuit()
         quit();
 }
 
-void Studio::StudioApp::timerCallback()
+void Studio::StudioApp::watchEndSignals()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (pipe2 (endPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+        juce::LinuxEventLoop::registerFdCallback (endPipe[0], [this] (int fd)
+        {
+            char bytes[16];
+            while (read (fd, bytes, sizeof (bytes)) > 0)
+            {
+            }
+            endSignalled();
+        });
+    else
+        startTimer (signalPollMs);
+   #else
+    startTimer (signalPollMs);
+   #endif
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct sigaction action {};
+    action.sa_handler = requestEnd;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGHUP, &action, nullptr);
+   #endif
+}
+
+void Studio::StudioApp::stopWatchingEndSignals()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (endPipe[0] >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (endPipe[0]);
+   #endif
+    stopTimer();
+}
+
+void Studio::StudioApp::endSignalled()
 {
     if (endRequested.exchange (false))
         systemRequestedQuit();
+}
+
+void Studio::StudioApp::timerCallback()
+{
+    endSignalled();
 }
 
 juce::JUCEApplicationBase* juce_CreateApplication();

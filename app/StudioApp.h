@@ -30,6 +30,11 @@ public:
     static inline const juce::String refusedTitle { "Settings" };
 
 private:
+    // The end signals reach the message thread through a pipe its loop watches (a timer where
+    // there is no such loop).
+    void watchEndSignals();
+    void stopWatchingEndSignals();
+    void endSignalled();
     void timerCallback() override;
     void tellSettingsWereRefused();
 

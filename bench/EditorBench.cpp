@@ -102,7 +102,7 @@ double tickTime (StudioEditor& editor, juce::Image& window, const std::function<
     {
         between();
         const auto start = std::chrono::steady_clock::now();
-        editor.timerCallback();
+        editor.tick();
         juce::Graphics g (window);
         editor.paintEntireComponent (g, false);
         times.push_back (milliseconds (start));

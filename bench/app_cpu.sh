@@ -22,16 +22,18 @@ out="$root/build/app-cpu"
 ticks() {
     sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'
 }
-# Per thread of the app: its id, name and user plus system clock ticks so far.
+# Per thread of the app: its id, name, user plus system clock ticks so far, and how often it has
+# gone to sleep so far (its voluntary context switches: each is followed by a wake-up).
 threadTicks() {
     for stat in /proc/"$pid"/task/*/stat; do
         tid=$(basename "$(dirname "$stat")")
         name=$(sed 's/^[0-9]* (\(.*\)) .*/\1/' "$stat" | tr ' ' '_')
-        echo "$tid $name $(sed 's/.*) //' "$stat" | awk '{ print $12 + $13 }')"
+        sleeps=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$(dirname "$stat")/status")
+        echo "$tid $name $(sed 's/.*) //' "$stat" | awk '{ print $12 + $13 }') $sleeps"
     done 2>/dev/null
 }
-# Percent of one core over the measuring time, for the whole app; the share of each thread that
-# used any time goes to $out/threads.txt.
+# Percent of one core over the measuring time, for the whole app; the share and the wake-ups per
+# second of each thread that used any time go to $out/threads.txt.
 cpuShare() {
     local before after threadsBefore
     threadsBefore=$(threadTicks)
@@ -40,8 +42,9 @@ cpuShare() {
     after=$(ticks)
     mkdir -p "$out"
     awk -v hz="$(getconf CLK_TCK)" -v s="$seconds" '
-        NR == FNR { start[$1] = $3; next }
-        ($1 in start) && $3 > start[$1] { printf "    thread %-18s %.2f %%\n", $2, 100 * ($3 - start[$1]) / hz / s }' \
+        NR == FNR { start[$1] = $3; slept[$1] = $4; next }
+        ($1 in start) && $3 > start[$1] {
+            printf "    thread %-18s %.2f %%, %.0f wake-ups/s\n", $2, 100 * ($3 - start[$1]) / hz / s, ($4 - slept[$1]) / s }' \
         <(echo "$threadsBefore") <(threadTicks) > "$out/threads.txt"
     awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }

@@ -103,13 +103,15 @@ void Hy2::mouseDrag (const juce::MouseEvent& e)
         kick (strength);
 }
 
-void Hy2::tick()
+bool Hy2::tick()
 {
     const double t = (double) (juce::uint32) (clock() - shakeStartMs) / 1000.0;
-    const double d = t < shakeSeconds
+    const bool shaking = t < shakeSeconds;
+    const double d = shaking
                          ? shakeAmount * shakeUnits * std::exp (-shakeDecay * t) * std::sin (shakeRadiansPerSecond * t)
                          : 0.0;
     setTransform (juce::AffineTransform::translation ((float) d, shakeDrop * (float) d));
+    return shaking;
 }
 
 void Hy2::paintFace (juce::Graphics& g)

@@ -4,7 +4,11 @@
 
 namespace
 {
-constexpr int timerMs = 33;
+// A tick runs on the first frame no more than this before it is due, so that it lands on the
+// frame nearest its time rather than one frame late.
+constexpr juce::uint32 frameSlackMs = 5;
+// How long the desk keeps its full rate after the last thing that moved.
+constexpr juce::uint32 lingerMs = 500;
 constexpr juce::uint32 touchShownMs = 1999;
 constexpr float keyboardWidth = 1400.0f;
 constexpr int lowestKey = 36;
@@ -57,13 +61,15 @@ StudioEditor::StudioEditor (StudioProcessor& studio)
     wireCallbacks();
     addAndMakeVisible (desk);
     sizeWindow();
-    timerCallback(); // the display has its text before the first paint
-    startTimer (timerMs);
+    addMouseListener (&activity, true);
+    tick(); // the display has its text before the first paint
+    frames = juce::VBlankAttachment (this, [this] { frame(); });
 }
 
 StudioEditor::~StudioEditor()
 {
-    stopTimer();
+    frames = {};
+    removeMouseListener (&activity);
     setLookAndFeel (nullptr);
 }
 
@@ -113,6 +119,7 @@ void StudioEditor::layOut()
 void StudioEditor::wireCallbacks()
 {
     keys.onOctave = [this] (int delta) { shiftOctave (delta); };
+    keys.onKeyChange = [this] { wake(); };
     prevButton.onClick = [this] { stepProgram (-1); };
     nextButton.onClick = [this] { stepProgram (1); };
     panel.onControl = [this] (int row) { panelTouched (row); };
@@ -158,33 +165,67 @@ void StudioEditor::resized()
                                                      (float) getHeight() / (float) designHeight));
 }
 
-void StudioEditor::timerCallback()
+void StudioEditor::frame()
 {
+    const auto now = clock();
+    if (now - lastTickMs + frameSlackMs >= tickInterval())
+        tick();
+}
+
+void StudioEditor::wake()
+{
+    lastMoveMs = clock();
+}
+
+juce::uint32 StudioEditor::tickInterval() const
+{
+    return clock() - lastMoveMs < lingerMs ? movingTickMs : idleTickMs;
+}
+
+void StudioEditor::tick()
+{
+    lastTickMs = clock();
     keepKeyboardFocus();
-    updateDisplay();
-    nq4.tick();
-    gu16.tick();
-    hy2.tick();
+    // Every face polls on every tick (no short cut past one).
+    bool moved = updateDisplay();
+    moved |= nq4.tick();
+    moved |= gu16.tick();
+    moved |= hy2.tick();
+    moved |= keys.tick();
+    // The panel's own timer runs while it animates; between animations the tick looks for changes
+    // made elsewhere (a program, a restored state), which start it again.
+    moved |= panel.isTimerRunning() || panel.refresh();
     if (sheet.text() != sheet.shownText())
+    {
         sheet.repaint();
+        moved = true;
+    }
+    if (moved)
+        lastMoveMs = lastTickMs;
 }
 
 void StudioEditor::keepKeyboardFocus()
 {
-    // Leave the focus alone while the user is busy elsewhere: another application, a box or chooser,
-    // or a drag that is still going on.
-    if (! isShowing() || ! juce::Process::isForegroundProcess()
-        || juce::Component::getCurrentlyModalComponent() != nullptr
-        || juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown())
+    // Nothing to do while the keyboard has the focus: the usual case, and asking whether the window
+    // is showing costs a round trip to the display server.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == &keys)
         return;
 
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    // Leave the focus alone while the user is busy elsewhere: another application, a box or chooser,
+    // or a drag that is still going on.
+    if (juce::Component::getCurrentlyModalComponent() != nullptr
+        || juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown() || ! isShowing()
+        || ! juce::Process::isForegroundProcess())
+        return;
+
+    if (focused != nullptr)
     {
         // The window that holds the desk takes the focus itself when it is brought to the front, so it
         // counts as the desk: typing plays at once, without a click first. The pen's text editor keeps
         // its focus while the user writes.
         const bool onDesk = isParentOf (focused) || focused->isParentOf (this);
-        if (focused != &keys && onDesk && dynamic_cast<juce::TextEditor*> (focused) == nullptr)
+        if (onDesk && dynamic_cast<juce::TextEditor*> (focused) == nullptr)
             keys.grabKeyboardFocus();
         return;
     }
@@ -192,9 +233,9 @@ void StudioEditor::keepKeyboardFocus()
         keys.grabKeyboardFocus();
 }
 
-void StudioEditor::updateDisplay()
+bool StudioEditor::updateDisplay()
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = clock();
     juce::String text;
     if (touchedParam >= 0)
     {
@@ -217,11 +258,14 @@ void StudioEditor::updateDisplay()
     if (text.isEmpty())
         text = programLine();
 
-    if (text != display.text)
-    {
-        display.text = text;
-        display.repaint();
-    }
+    // A touched row's text is shown for a while and then gives way: the tick keeps its full rate
+    // till then.
+    const bool showingTouch = touchedParam >= 0 && now - touchedAtMs <= touchShownMs;
+    if (text == display.text)
+        return showingTouch;
+    display.text = text;
+    display.repaint();
+    return true;
 }
 
 juce::String StudioEditor::programLine()
@@ -253,7 +297,7 @@ void StudioEditor::panelTouched (int row)
 {
     touchedParam = row;
     touchedValue = proc.q580Raw[(size_t) row]->load();
-    touchedAtMs = juce::Time::getMillisecondCounter();
+    touchedAtMs = clock();
 }
 
 juce::File StudioEditor::tapeFolder()
@@ -311,7 +355,7 @@ void StudioEditor::loadFileChosen (const juce::File& chosen)
 
 void StudioEditor::readTape (const juce::File& file)
 {
-    // The timer picks the loaded tape up: the sheet and the deck's plates, cassette and counter.
+    // The tick picks the loaded tape up: the sheet and the deck's plates, cassette and counter.
     if (! proc.loadTape (file))
         warn ("Load tape", "That file couldn't be read as a tape.");
 }
@@ -378,9 +422,37 @@ void StudioEditor::ask (const juce::String& title, const juce::String& message, 
 }
 
 StudioEditor::Keys::Keys (juce::MidiKeyboardState& keyboardState)
-    : juce::MidiKeyboardComponent (keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+    : juce::MidiKeyboardComponent (keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
+      notes (keyboardState)
 {
     setKeyPressBaseOctave (5); // the key row starts at note 60 on "a"
+    // The framework's keyboard looks for keys played elsewhere on a 50 ms timer of its own, which
+    // would wake the message thread twenty times a second whatever happens; tick() does that work
+    // on the editor's tick instead. The timer is a private base, which only a C-style cast reaches.
+    ((juce::Timer*) this)->stopTimer();
+}
+
+bool StudioEditor::Keys::tick()
+{
+    bool changed = false;
+    for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
+    {
+        const bool down = notes.isNoteOnForChannels (0xffff, note);
+        if (down != shownDown[(size_t) note])
+        {
+            shownDown[(size_t) note] = down;
+            repaint (getRectangleForKey (note).getSmallestIntegerContainer());
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool StudioEditor::Keys::keyStateChanged (bool isKeyDown)
+{
+    if (onKeyChange)
+        onKeyChange();
+    return juce::MidiKeyboardComponent::keyStateChanged (isKeyDown);
 }
 
 bool StudioEditor::Keys::keyPressed (const juce::KeyPress& key)

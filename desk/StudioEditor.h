@@ -11,15 +11,16 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <bitset>
 #include <functional>
 #include <memory>
 
 // The whole studio in one window: a wooden desk of 1440 x 1000 units, scaled to the window, carrying
 // every unit's face, the track sheet, the synthesizer's panel and keyboard, the program display and the
-// tape buttons. One 33 ms timer keeps the keyboard focused and lets the faces poll the engine.
-// Message thread only.
-class StudioEditor : public juce::AudioProcessorEditor,
-                     private juce::Timer
+// tape buttons. One tick keeps the keyboard focused and lets the faces poll the engine: every 33 ms
+// while anything on the desk moves, every 100 ms when all is still. It runs on the window's display
+// frames, which wake the message thread anyway, so it wakes nothing of its own. Message thread only.
+class StudioEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit StudioEditor (StudioProcessor& studio);
@@ -27,7 +28,26 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+
+    // The desk's tick: the keyboard focus, the display, the faces, the panel and the sheet.
+    void tick();
+
+    // Called on every display frame: runs the tick when it is due.
+    void frame();
+
+    // Back to the full rate at once, for a user's action on the desk.
+    void wake();
+
+    // Milliseconds between ticks now: the full rate while anything moved (or the user acted)
+    // within the last half second, the idle rate after that.
+    juce::uint32 tickInterval() const;
+
+    static constexpr juce::uint32 movingTickMs = 33;
+    static constexpr juce::uint32 idleTickMs = 100;
+
+    // The millisecond counter the ticks run on (wrapping, as the framework's); tests put a clock
+    // of their own here.
+    std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
 
     // The desk's design size; the window shows it scaled, always at this aspect ratio.
     static constexpr int designWidth = 1440;
@@ -66,19 +86,29 @@ public:
         juce::String text;
     };
 
-    // The on-screen keyboard, with ivory and ebony keys and "z" / "x" as octave keys.
+    // The on-screen keyboard, with ivory and ebony keys and "z" / "x" as octave keys. Keys played from
+    // elsewhere (MIDI, a mouse press) are drawn down by the editor's tick.
     class Keys : public juce::MidiKeyboardComponent
     {
     public:
         explicit Keys (juce::MidiKeyboardState& keyboardState);
 
+        // Repaints the keys that went down or up since the last call; says whether any did.
+        bool tick();
+
         bool keyPressed (const juce::KeyPress& key) override;
+        bool keyStateChanged (bool isKeyDown) override;
         void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                             juce::Colour lineColour, juce::Colour textColour) override;
         void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                             juce::Colour noteFillColour) override;
 
         std::function<void (int)> onOctave;
+        std::function<void()> onKeyChange; // any key of the computer's keyboard going down or up
+
+    private:
+        juce::MidiKeyboardState& notes;
+        std::bitset<128> shownDown;
     };
 
     // What the tape buttons do once their chooser or box has answered. The choosers and boxes call
@@ -116,11 +146,21 @@ public:
     juce::uint32 touchedAtMs = 0;
 
 private:
+    // Any press, drag or wheel on the desk wakes the tick.
+    struct ActivityWatch : juce::MouseListener
+    {
+        explicit ActivityWatch (StudioEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent&) override { editor.wake(); }
+        void mouseDrag (const juce::MouseEvent&) override { editor.wake(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wake(); }
+        StudioEditor& editor;
+    };
+
     void layOut();
     void wireCallbacks();
     void sizeWindow();
     void keepKeyboardFocus();
-    void updateDisplay();
+    bool updateDisplay();
     juce::String programLine();
 
     void shiftOctave (int delta);
@@ -138,6 +178,12 @@ private:
     // Runs `act` at once, or only after a yes to the question when `askFirst` is set.
     void askFirstIf (bool askFirst, const juce::String& title, const juce::String& message, const juce::String& yes,
                      std::function<void()> act);
+
+    juce::uint32 lastTickMs = 0;
+    juce::uint32 lastMoveMs = 0;
+    ActivityWatch activity { *this };
+    // Last, so that it goes first: no frame reaches a half-destroyed editor.
+    juce::VBlankAttachment frames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioEditor)
 };

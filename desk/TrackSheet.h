@@ -14,7 +14,7 @@ class TrackSheet : public juce::Component
 public:
     explicit TrackSheet (StudioProcessor& processor);
 
-    // Six lines: the title, the four track lines, the tape left. The editor's timer repaints the
+    // Six lines: the title, the four track lines, the tape left. The editor's tick repaints the
     // sheet when this differs from `shownText`.
     juce::String text() const;
 

@@ -138,7 +138,7 @@ Q580PanelComponent::Q580PanelComponent (juce::AudioProcessorValueTreeState& para
 
     setSize (1400, 170);
     setOpaque (true);
-    startTimer (16);
+    // No timer yet: nothing moves until a value changes.
 }
 
 Q580PanelComponent::~Q580PanelComponent()
@@ -239,6 +239,7 @@ void Q580PanelComponent::set (int row, float newValue)
 
         p->setValueNotifyingHost (p->convertTo0to1 (v));
     }
+    wake();
     if (onControl != nullptr)
         onControl (row);
 }
@@ -312,6 +313,7 @@ void Q580PanelComponent::pressKnob (const Control& c, juce::Point<float> p)
     {
         if (auto* pulse = parameters.getParameter ("q580_squarePulse"))
             writeInGesture (pulse, pulseOn() ? 0.0f : 1.0f);
+        wake();
         return;
     }
     set (c.row, detentValue (c.slot, k));
@@ -462,6 +464,7 @@ void Q580PanelComponent::lugsChosen (int result)
         return;
     if (auto* p = parameters.getParameter ("q580_travelerLugs"))
         writeInGesture (p, result == 1 ? 1.0f : 0.0f);
+    wake();
 }
 
 //==============================================================================
@@ -509,15 +512,35 @@ juce::RectangleList<int> Q580PanelComponent::pollChanges()
 
 void Q580PanelComponent::timerCallback()
 {
+    refresh();
+}
+
+bool Q580PanelComponent::refresh()
+{
     // Drawing the face for every step of a window resize would slow the resize down: it is drawn anew
     // once the panel has been shown at its new scale for a whole tick.
-    if (shownScale != faceScale && shownScale == shownScaleAtLastTick)
+    const bool newScale = shownScale != faceScale;
+    if (newScale && shownScale == shownScaleAtLastTick)
     {
         face = {};
         repaint();
     }
     shownScaleAtLastTick = shownScale;
 
-    for (const auto& area : pollChanges())
+    const auto dirty = pollChanges();
+    for (const auto& area : dirty)
         repaint (area);
+
+    const bool moving = newScale || ! dirty.isEmpty();
+    if (moving)
+        wake();
+    else
+        stopTimer();
+    return moving;
+}
+
+void Q580PanelComponent::wake()
+{
+    if (! isTimerRunning())
+        startTimer (tickMs);
 }

@@ -62,6 +62,18 @@ public:
     // painted again. The timer repaints them.
     juce::RectangleList<int> pollChanges();
 
+    // The panel's tick: repaints what changed and keeps the timer running while anything moves (a
+    // lever, a face to draw at a new scale), stopping it once a tick finds nothing to do. Whoever
+    // changes the values elsewhere calls it while the timer stands still. Says whether anything
+    // changed.
+    bool refresh();
+
+    // Starts the timer, if it stands still, for a change the panel made itself.
+    void wake();
+
+    static constexpr int tickMs = 20; // on every other frame of a 100 Hz display
+
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

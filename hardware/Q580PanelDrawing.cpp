@@ -348,6 +348,9 @@ void Q580PanelComponent::paintCachedFace (juce::Graphics& g)
     // resampling the panel. At a new scale the old face is stretched until the timer draws it anew.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     shownScale = scale;
+    if (scale != faceScale && ! face.isNull())
+        wake(); // a tick draws the face anew once the scale has stayed
+
     if (face.isNull())
     {
         faceScale = scale;

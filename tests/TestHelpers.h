@@ -59,6 +59,7 @@ struct StudioProcessorProbe
         for (auto& strip : p.tapeStrips)
             strip.skipWhenSilent = skip;
         p.masterSkipsSilence = skip;
+        p.rhythmBox.skipSilentBlocks (skip);
     }
     static bool chorusIdle (const StudioProcessor& p) { return p.chorus.isIdle(); }
     static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)

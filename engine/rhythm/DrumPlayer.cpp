@@ -1,4 +1,5 @@
 #include "rhythm/DrumPlayer.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -78,10 +79,28 @@ void DrumPlayer::trigger (int slot, float gain, float semitones)
     v.active = true;
 }
 
+bool DrumPlayer::isIdle() const noexcept
+{
+    const float c = filterCoeff;
+    const float* s = filterState;
+    return std::none_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; })
+           && onePoleHolds (s[0], 0.0f, c) && onePoleHolds (s[1], s[0], c) && onePoleHolds (s[2], 0.0f, c)
+           && onePoleHolds (s[3], s[2], c);
+}
+
 void DrumPlayer::process (float* left, float* right, int numSamples)
 {
     if (numSamples < 1)
         return;
+
+    // Silence into a filter that holds still: every sample comes out as the filter's last output.
+    if (skipWhenSilent && filterOn && isIdle() && Studio::isSilent (left, numSamples)
+        && Studio::isSilent (right, numSamples))
+    {
+        std::fill (left, left + numSamples, heldLeft());
+        std::fill (right, right + numSamples, heldRight());
+        return;
+    }
 
     for (auto& v : voices)
     {

@@ -3,10 +3,19 @@
 #include "rhythm/DrumKits.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace Drumkit
 {
+// Whether one step of the one-pole `state += (input - state) * coeff` leaves the state as it is, bit
+// for bit. A tail that has decayed into the smallest floats stops moving there, as zero does; a
+// negative zero does not hold (the step makes it positive).
+inline bool onePoleHolds (float state, float input, float coeff) noexcept
+{
+    return state + (input - state) * coeff == state && ! (state == 0.0f && std::signbit (state));
+}
+
 // Where each slot sits in the stereo mix, -1 left to +1 right.
 constexpr std::array<float, numSlots> kPan { 0.0f, 0.05f, -0.1f, 0.05f, 0.25f, 0.25f, 0.25f, -0.35f,
                                              -0.1f, 0.2f, -0.3f, 0.35f, 0.3f, -0.3f, 0.35f, -0.25f };
@@ -41,6 +50,13 @@ public:
     // Adds the voices into left and right (the caller clears them), then filters the mix.
     void process (float* left, float* right, int numSamples);
 
+    // Whether nothing sounds: no hit playing, and the filter holds still on silence.
+    bool isIdle() const noexcept;
+
+    // What every sample of a block gives while the player is idle.
+    float heldLeft() const noexcept { return filterOn ? filterState[1] : 0.0f; }
+    float heldRight() const noexcept { return filterOn ? filterState[3] : 0.0f; }
+
     std::array<Voice, 32> voices {};
     const KitRom* rom = nullptr;
     double sampleRate = 48000.0;
@@ -48,5 +64,6 @@ public:
     float filterCoeff = 1.0f;
     float filterState[4] = {};
     int nextVoice = 0;
+    bool skipWhenSilent = true; // off only to compare skipped blocks with full ones
 };
 } // namespace Drumkit

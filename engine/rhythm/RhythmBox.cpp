@@ -1,4 +1,5 @@
 #include "rhythm/RhythmBox.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -162,6 +163,18 @@ void RhythmBox::barLine (const RhythmSettings& s)
     variationHalf = half;
 }
 
+void RhythmBox::skipSilentBlocks (bool skip) noexcept
+{
+    skipWhenSilent = skip;
+    player.skipWhenSilent = skip;
+}
+
+bool RhythmBox::toneHolds (float coeff) const noexcept
+{
+    return skipWhenSilent && player.isIdle() && Drumkit::onePoleHolds (toneState[0], player.heldLeft(), coeff)
+           && Drumkit::onePoleHolds (toneState[1], player.heldRight(), coeff);
+}
+
 void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int numSamples)
 {
     if (kitRoms.empty())
@@ -214,16 +227,29 @@ void RhythmBox::process (const RhythmSettings& s, float* left, float* right, int
             toNextStep -= m;
         }
 
-        std::fill (drumLeft.begin(), drumLeft.begin() + m, 0.0f);
-        std::fill (drumRight.begin(), drumRight.begin() + m, 0.0f);
-        player.process (drumLeft.data(), drumRight.data(), m);
-
-        for (int i = 0; i < m; ++i)
+        if (toneHolds (c))
         {
-            toneState[0] += (drumLeft[(size_t) i] - toneState[0]) * c;
-            toneState[1] += (drumRight[(size_t) i] - toneState[1]) * c;
-            left[offset + i] += toneState[0] * s.volume;
-            right[offset + i] += toneState[1] * s.volume;
+            // The drums give their held output and the tone filter stays where it is: each sample
+            // adds what it adds now.
+            const float addLeft = toneState[0] * s.volume, addRight = toneState[1] * s.volume;
+            for (int i = 0; i < m; ++i)
+            {
+                left[offset + i] += addLeft;
+                right[offset + i] += addRight;
+            }
+        }
+        else
+        {
+            std::fill (drumLeft.begin(), drumLeft.begin() + m, 0.0f);
+            std::fill (drumRight.begin(), drumRight.begin() + m, 0.0f);
+            player.process (drumLeft.data(), drumRight.data(), m);
+            for (int i = 0; i < m; ++i)
+            {
+                toneState[0] += (drumLeft[(size_t) i] - toneState[0]) * c;
+                toneState[1] += (drumRight[(size_t) i] - toneState[1]) * c;
+                left[offset + i] += toneState[0] * s.volume;
+                right[offset + i] += toneState[1] * s.volume;
+            }
         }
         offset += m;
     }

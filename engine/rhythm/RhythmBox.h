@@ -77,6 +77,10 @@ public:
     // Write mode, -1 while stopped in Play mode.
     std::atomic<int> displayStep { -1 };
 
+    // Off only to compare skipped silent blocks with full ones: the tone filter's and the drum
+    // player's.
+    void skipSilentBlocks (bool skip) noexcept;
+
 private:
     // The tests' window on the working state below.
     friend struct RhythmBoxProbe;
@@ -85,6 +89,8 @@ private:
     void followWritePosition (const RhythmSettings& settings);
     void playStep (const RhythmSettings& settings);
     void barLine (const RhythmSettings& settings);
+    // Whether the drums are idle, giving their held output, and the tone filter holds still on it.
+    bool toneHolds (float coeff) const noexcept;
 
     std::vector<Drumkit::KitRom> kitRoms;
     Drumkit::DrumPlayer player;
@@ -102,6 +108,7 @@ private:
     int variationHalf = 0;
     double toNextStep = 0.0;
     float toneState[2] = {};
+    bool skipWhenSilent = true;
     std::vector<float> drumLeft;
     std::vector<float> drumRight;
 };

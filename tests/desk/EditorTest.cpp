@@ -45,7 +45,7 @@ protected:
 
     juce::String displayAfterTick()
     {
-        editor.timerCallback();
+        editor.tick();
         return editor.display.text;
     }
 
@@ -127,6 +127,63 @@ TEST_F (EditorTest, ATouchedControlShowsForTwoSecondsAndAgainWhenItsValueChanges
     editor.nextButton.onClick();
     proc->setCurrentProgram (0);
     EXPECT_EQ (displayAfterTick(), "01 " + proc->getProgramName (0));
+}
+
+TEST_F (EditorTest, TicksAtTheFullRateWhileSomethingMovesAndSlowerWhenAllIsStill)
+{
+    juce::uint32 now = 100000;
+    editor.clock = [&now] { return now; };
+    Testing::paintComponent (editor); // the sheet shows its text
+    editor.tick();
+    now += 600;
+    editor.tick();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs) << "all still for half a second";
+
+    // The rhythm box starts: a frame before the idle tick is due does not see it yet, the frame
+    // that runs the tick does, and the rate is full from there.
+    proc->rhythmBox.displayStep.store (0);
+    now += 50;
+    editor.frame();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs);
+    now += 50;
+    editor.frame();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
+    now += 2000;
+    editor.tick();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs) << "playing";
+
+    // Stopped, the rate stays full for half a second after the last change.
+    proc->rhythmBox.displayStep.store (-1);
+    now += 33;
+    editor.tick();
+    now += 400;
+    editor.tick();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
+    now += 200;
+    editor.tick();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs);
+
+    // The tape deck's transport, and a user's action, bring it back at once.
+    proc->tapeDeck.displayTransport.store ((int) Studio::TransportState::Playing);
+    editor.tick();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
+    proc->tapeDeck.displayTransport.store ((int) Studio::TransportState::Stopped);
+    now += 1000;
+    editor.tick();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs);
+    editor.wake();
+    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
+}
+
+TEST_F (EditorTest, TheTickDrawsKeysPlayedFromElsewhere)
+{
+    editor.keys.tick();
+    EXPECT_FALSE (editor.keys.tick());
+    proc->keyboardState.noteOn (1, 60, 1.0f);
+    EXPECT_TRUE (editor.keys.tick());
+    EXPECT_FALSE (editor.keys.tick()) << "drawn once";
+    proc->keyboardState.noteOff (1, 60, 0.0f);
+    EXPECT_TRUE (editor.keys.tick());
 }
 
 TEST_F (EditorTest, ZAndXStepTheKeyboardOctaveWithinItsRangeAsGestures)

@@ -14,7 +14,7 @@ void paintEditor()
     processor.prepareToPlay (48000.0, 512);
     StudioEditor editor (processor);
     editor.setSize (1440, 1000);
-    editor.timerCallback();
+    editor.tick();
     Gallery::save (Gallery::render (editor, 1.0f), "editor-desk@1");
     editor.setSize (720, 500);
     Gallery::save (Gallery::render (editor, 1.0f), "editor-desk-smallest@1");
@@ -34,7 +34,7 @@ void paintEditor()
         block.clear();
         processor.processBlock (block, midi);
         if (n % 3 == 0)
-            editor.timerCallback();
+            editor.tick();
     }
     editor.setSize (1440, 1000);
     Gallery::save (Gallery::render (editor, 1.0f), "editor-desk-playing@1");
@@ -42,7 +42,7 @@ void paintEditor()
     Gallery::save (Gallery::render (editor.keys, 1.0f), "editor-keys-two-down@1");
 
     editor.nextButton.onClick();
-    editor.timerCallback();
+    editor.tick();
     Gallery::save (Gallery::render (editor.display, 3.0f), "editor-display-program@3");
 }
 

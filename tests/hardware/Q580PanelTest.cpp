@@ -527,6 +527,34 @@ TEST_F (Q580PanelTest, LeverSettlesEightTicksAfterAFlip)
     EXPECT_TRUE (panel.pollChanges().isEmpty());
 }
 
+TEST_F (Q580PanelTest, TheTimerRunsOnlyWhileSomethingMoves)
+{
+    EXPECT_FALSE (panel.isTimerRunning()) << "nothing moves at start";
+
+    // A lever flipped by the mouse: the timer runs its eight steps, then stops on a tick that
+    // finds nothing to do.
+    click ({ 700.0f, 60.0f });
+    EXPECT_TRUE (panel.isTimerRunning());
+    int ticks = 0;
+    for (; panel.isTimerRunning() && ticks < 20; ++ticks)
+        panel.timerCallback();
+    EXPECT_EQ (ticks, 9);
+
+    // A change made elsewhere (a program, a restored state) is found by the desk's tick, which
+    // starts the timer again; a tick that finds nothing leaves it stopped.
+    EXPECT_FALSE (panel.refresh());
+    EXPECT_FALSE (panel.isTimerRunning());
+    const auto& expand = Studio::q580Params[6];
+    setValue (6, value (6) == expand.minValue ? expand.maxValue : expand.minValue);
+    EXPECT_TRUE (panel.refresh());
+    EXPECT_TRUE (panel.isTimerRunning());
+    panel.stopTimer();
+
+    // A slider the panel moves itself starts it at once.
+    click ({ attackX, attackBottom - 30.0f });
+    EXPECT_TRUE (panel.isTimerRunning());
+}
+
 TEST_F (Q580PanelTest, AtANewScaleTheFaceIsDrawnAnewAfterATick)
 {
     Q580PanelComponent fresh (processor.parameters);

@@ -21,7 +21,7 @@ struct Case
 struct Run
 {
     std::vector<float> left, right;
-    bool reverbIdle = false, chorusIdle = false;
+    bool reverbIdle = false, chorusIdle = false, drumsIdle = false;
 };
 
 Run play (const Case& c, bool skip)
@@ -57,6 +57,12 @@ Run play (const Case& c, bool skip)
     }
     run.reverbIdle = p->springReverb.isIdle();
     run.chorusIdle = StudioProcessorProbe::chorusIdle (*p);
+    {
+        // Asked as the audio thread asks it: the drums' tail rests in the smallest floats, which
+        // hold still only where denormals are flushed.
+        const juce::ScopedNoDenormals noDenormals;
+        run.drumsIdle = Studio::RhythmBoxProbe::player (p->rhythmBox).isIdle();
+    }
     return run;
 }
 
@@ -82,6 +88,7 @@ TEST (SilentBlocks, GiveExactlyWhatTheFullBlocksGiveThroughSoundAndItsTail)
         // The tail has died away by the end, so the last blocks were skipped ones.
         EXPECT_TRUE (skipping.reverbIdle) << c.name;
         EXPECT_TRUE (skipping.chorusIdle) << c.name;
+        EXPECT_TRUE (skipping.drumsIdle) << c.name;
         EXPECT_FALSE (full.reverbIdle) << c.name;
     }
 }

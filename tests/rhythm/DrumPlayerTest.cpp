@@ -1,8 +1,11 @@
 #include "rhythm/DrumPlayer.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -228,4 +231,38 @@ TEST (DrumPlayer, VoiceSearchSkipsBusyVoicesFromTheLastChoice)
         EXPECT_TRUE (player.voices[(size_t) s.voice].active);
         EXPECT_EQ (player.nextVoice, s.next);
     }
+}
+
+TEST (DrumPlayer, SilentBlocksGiveExactlyWhatTheFilterGivesThroughHitsAndTheirTail)
+{
+    // The audio thread runs without denormals, so the filter's tail reaches zero; a low-rate ROM
+    // puts the filter's corner low, where its tail is longest.
+    const juce::ScopedNoDenormals noDenormals;
+    auto rom = flatRom (0.5f, 3000);
+    rom.rate = 8000.0f;
+    std::vector<Mix> mixes;
+    std::vector<bool> idle;
+    for (bool skip : { false, true })
+    {
+        Drumkit::DrumPlayer player;
+        player.prepare (rate);
+        player.setKit (&rom, true);
+        player.skipWhenSilent = skip;
+        Mix all;
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 3 || block == 20)
+                player.trigger (block == 3 ? 0 : 9, 0.9f, 0.0f);
+            const auto m = run (player, 512);
+            all.left.insert (all.left.end(), m.left.begin(), m.left.end());
+            all.right.insert (all.right.end(), m.right.begin(), m.right.end());
+        }
+        mixes.push_back (all);
+        idle.push_back (player.isIdle());
+    }
+    ASSERT_EQ (mixes[0].left.size(), mixes[1].left.size());
+    EXPECT_EQ (std::memcmp (mixes[0].left.data(), mixes[1].left.data(), mixes[0].left.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (mixes[0].right.data(), mixes[1].right.data(), mixes[0].right.size() * sizeof (float)), 0);
+    EXPECT_TRUE (idle[1]); // the tail died away, so the last blocks were skipped
+    EXPECT_GT (std::abs (mixes[1].left[(size_t) 21 * 512]), 0.1f); // and the hits did sound
 }
