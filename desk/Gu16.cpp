@@ -120,21 +120,18 @@ void Gu16::rhythmStopClicked()
     proc.pushRhythmCommand (Studio::RhythmCommand::Stop);
 }
 
-bool Gu16::tick()
+void Gu16::tick()
 {
     const int step = proc.rhythmBox.displayStep.load (std::memory_order_relaxed);
     const bool write = modeValue.load (std::memory_order_relaxed) >= 0.5f;
     // The Beat lamp marks the first step of every four; -1 (stopped) leaves it dark.
     const bool beat = step >= 0 && step % 4 == 0;
-    // Playing, the step runs on by itself; in Write mode it moves only on a press.
-    const bool playing = step >= 0 && ! write;
     if (write == writeLedOn && beat == beatLedOn)
-        return playing;
+        return;
 
     writeLedOn = write;
     beatLedOn = beat;
     repaint (lampColumn.getIntersection (getLocalBounds()));
-    return true;
 }
 
 void Gu16::paintFace (juce::Graphics& g)

@@ -14,7 +14,7 @@ public:
     Gu16 (StudioProcessor& processor, juce::Component& desk);
 
     void resized() override;
-    bool tick() override;
+    void tick() override;
 
     Hardware::MarkedDial patternDial;
     Hardware::SlideSwitch modeSwitch;

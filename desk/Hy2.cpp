@@ -103,15 +103,13 @@ void Hy2::mouseDrag (const juce::MouseEvent& e)
         kick (strength);
 }
 
-bool Hy2::tick()
+void Hy2::tick()
 {
     const double t = (double) (juce::uint32) (clock() - shakeStartMs) / 1000.0;
-    const bool shaking = t < shakeSeconds;
-    const double d = shaking
+    const double d = t < shakeSeconds
                          ? shakeAmount * shakeUnits * std::exp (-shakeDecay * t) * std::sin (shakeRadiansPerSecond * t)
                          : 0.0;
     setTransform (juce::AffineTransform::translation ((float) d, shakeDrop * (float) d));
-    return shaking;
 }
 
 void Hy2::paintFace (juce::Graphics& g)

@@ -19,7 +19,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    bool tick() override;
+    void tick() override;
 
     // The millisecond counter the knock rules and the shake run on (wrapping, as the framework's);
     // tests put a clock of their own here.

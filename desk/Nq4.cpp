@@ -280,7 +280,7 @@ bool Nq4::recordLedLit() const
            && ! proc.tapeDeck.displayPaused.load();
 }
 
-bool Nq4::tick()
+void Nq4::tick()
 {
     // Names are compared one by one: joined into one text, different sets could read the same.
     bool namesChanged = false;
@@ -295,38 +295,25 @@ bool Nq4::tick()
     }
     if (namesChanged)
         renderFaceAgain();
-    bool moved = namesChanged;
 
     const auto& deck = proc.tapeDeck;
     if (std::abs (deck.counterSeconds.load() - counter.shownCount) > 0.004)
-    {
         counter.repaint();
-        moved = true;
-    }
 
     for (auto& meter : meters)
         if (std::abs (meter->level() - meter->shownLevel) > 0.0005f)
-        {
             meter->repaint();
-            moved = true;
-        }
 
     if (cassette.changed())
-    {
         cassette.repaint();
-        moved = true;
-    }
 
     const bool lit = recordLedLit();
     if (lit != recLedOn)
     {
         recLedOn = lit;
         repaint (recLed.expanded (8.0f).toNearestInt());
-        moved = true;
     }
     lightKeys();
-    // A running transport moves the counter and the reels by itself.
-    return moved || deck.displayTransport.load() != (int) Studio::TransportState::Stopped;
 }
 
 void Nq4::lightKeys()

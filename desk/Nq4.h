@@ -28,9 +28,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override;
 
-    // On every tick: repaints only the displays whose published value moved past its threshold, the
+    // Every 33 ms: repaints only the displays whose published value moved past its threshold, the
     // record LED when it turns, and the whole face when a track name changed; lights the keys.
-    bool tick() override;
+    void tick() override;
     void paintFace (juce::Graphics& g) override;
     void paintOver (juce::Graphics& g) override;
 

@@ -7,8 +7,6 @@ namespace
 // A tick runs on the first frame no more than this before it is due, so that it lands on the
 // frame nearest its time rather than one frame late.
 constexpr juce::uint32 frameSlackMs = 5;
-// How long the desk keeps its full rate after the last thing that moved.
-constexpr juce::uint32 lingerMs = 500;
 constexpr juce::uint32 touchShownMs = 1999;
 constexpr float keyboardWidth = 1400.0f;
 constexpr int lowestKey = 36;
@@ -61,7 +59,6 @@ StudioEditor::StudioEditor (StudioProcessor& studio)
     wireCallbacks();
     addAndMakeVisible (desk);
     sizeWindow();
-    addMouseListener (&activity, true);
     tick(); // the display has its text before the first paint
     frames = juce::VBlankAttachment (this, [this] { frame(); });
 }
@@ -69,7 +66,6 @@ StudioEditor::StudioEditor (StudioProcessor& studio)
 StudioEditor::~StudioEditor()
 {
     frames = {};
-    removeMouseListener (&activity);
     setLookAndFeel (nullptr);
 }
 
@@ -119,7 +115,6 @@ void StudioEditor::layOut()
 void StudioEditor::wireCallbacks()
 {
     keys.onOctave = [this] (int delta) { shiftOctave (delta); };
-    keys.onKeyChange = [this] { wake(); };
     prevButton.onClick = [this] { stepProgram (-1); };
     nextButton.onClick = [this] { stepProgram (1); };
     panel.onControl = [this] (int row) { panelTouched (row); };
@@ -168,18 +163,8 @@ void StudioEditor::resized()
 void StudioEditor::frame()
 {
     const auto now = clock();
-    if (now - lastTickMs + frameSlackMs >= tickInterval())
+    if (now - lastTickMs + frameSlackMs >= tickMs)
         tick();
-}
-
-void StudioEditor::wake()
-{
-    lastMoveMs = clock();
-}
-
-juce::uint32 StudioEditor::tickInterval() const
-{
-    return clock() - lastMoveMs < lingerMs ? movingTickMs : idleTickMs;
 }
 
 void StudioEditor::tick()
@@ -187,21 +172,17 @@ void StudioEditor::tick()
     lastTickMs = clock();
     keepKeyboardFocus();
     // Every face polls on every tick (no short cut past one).
-    bool moved = updateDisplay();
-    moved |= nq4.tick();
-    moved |= gu16.tick();
-    moved |= hy2.tick();
-    moved |= keys.tick();
+    updateDisplay();
+    nq4.tick();
+    gu16.tick();
+    hy2.tick();
+    keys.tick();
     // The panel's own timer runs while it animates; between animations the tick looks for changes
     // made elsewhere (a program, a restored state), which start it again.
-    moved |= panel.isTimerRunning() || panel.refresh();
+    if (! panel.isTimerRunning())
+        panel.refresh();
     if (sheet.text() != sheet.shownText())
-    {
         sheet.repaint();
-        moved = true;
-    }
-    if (moved)
-        lastMoveMs = lastTickMs;
 }
 
 void StudioEditor::keepKeyboardFocus()
@@ -233,7 +214,7 @@ void StudioEditor::keepKeyboardFocus()
         keys.grabKeyboardFocus();
 }
 
-bool StudioEditor::updateDisplay()
+void StudioEditor::updateDisplay()
 {
     const auto now = clock();
     juce::String text;
@@ -258,14 +239,10 @@ bool StudioEditor::updateDisplay()
     if (text.isEmpty())
         text = programLine();
 
-    // A touched row's text is shown for a while and then gives way: the tick keeps its full rate
-    // till then.
-    const bool showingTouch = touchedParam >= 0 && now - touchedAtMs <= touchShownMs;
     if (text == display.text)
-        return showingTouch;
+        return;
     display.text = text;
     display.repaint();
-    return true;
 }
 
 juce::String StudioEditor::programLine()
@@ -446,13 +423,6 @@ bool StudioEditor::Keys::tick()
         }
     }
     return changed;
-}
-
-bool StudioEditor::Keys::keyStateChanged (bool isKeyDown)
-{
-    if (onKeyChange)
-        onKeyChange();
-    return juce::MidiKeyboardComponent::keyStateChanged (isKeyDown);
 }
 
 bool StudioEditor::Keys::keyPressed (const juce::KeyPress& key)

@@ -17,9 +17,9 @@
 
 // The whole studio in one window: a wooden desk of 1440 x 1000 units, scaled to the window, carrying
 // every unit's face, the track sheet, the synthesizer's panel and keyboard, the program display and the
-// tape buttons. One tick keeps the keyboard focused and lets the faces poll the engine: every 33 ms
-// while anything on the desk moves, every 100 ms when all is still. It runs on the window's display
-// frames, which wake the message thread anyway, so it wakes nothing of its own. Message thread only.
+// tape buttons. One tick every 33 ms keeps the keyboard focused and lets the faces poll the engine. It
+// runs on the window's display frames, which wake the message thread anyway, so it wakes nothing of
+// its own. Message thread only.
 class StudioEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -35,15 +35,7 @@ public:
     // Called on every display frame: runs the tick when it is due.
     void frame();
 
-    // Back to the full rate at once, for a user's action on the desk.
-    void wake();
-
-    // Milliseconds between ticks now: the full rate while anything moved (or the user acted)
-    // within the last half second, the idle rate after that.
-    juce::uint32 tickInterval() const;
-
-    static constexpr juce::uint32 movingTickMs = 33;
-    static constexpr juce::uint32 idleTickMs = 100;
+    static constexpr juce::uint32 tickMs = 33;
 
     // The millisecond counter the ticks run on (wrapping, as the framework's); tests put a clock
     // of their own here.
@@ -97,14 +89,12 @@ public:
         bool tick();
 
         bool keyPressed (const juce::KeyPress& key) override;
-        bool keyStateChanged (bool isKeyDown) override;
         void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                             juce::Colour lineColour, juce::Colour textColour) override;
         void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                             juce::Colour noteFillColour) override;
 
         std::function<void (int)> onOctave;
-        std::function<void()> onKeyChange; // any key of the computer's keyboard going down or up
 
     private:
         juce::MidiKeyboardState& notes;
@@ -146,21 +136,11 @@ public:
     juce::uint32 touchedAtMs = 0;
 
 private:
-    // Any press, drag or wheel on the desk wakes the tick.
-    struct ActivityWatch : juce::MouseListener
-    {
-        explicit ActivityWatch (StudioEditor& e) : editor (e) {}
-        void mouseDown (const juce::MouseEvent&) override { editor.wake(); }
-        void mouseDrag (const juce::MouseEvent&) override { editor.wake(); }
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wake(); }
-        StudioEditor& editor;
-    };
-
     void layOut();
     void wireCallbacks();
     void sizeWindow();
     void keepKeyboardFocus();
-    bool updateDisplay();
+    void updateDisplay();
     juce::String programLine();
 
     void shiftOctave (int delta);
@@ -180,8 +160,6 @@ private:
                      std::function<void()> act);
 
     juce::uint32 lastTickMs = 0;
-    juce::uint32 lastMoveMs = 0;
-    ActivityWatch activity { *this };
     // Last, so that it goes first: no frame reaches a half-destroyed editor.
     juce::VBlankAttachment frames;
 

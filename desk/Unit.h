@@ -20,10 +20,8 @@ public:
     // A new size needs a new face; the next paint renders it.
     void resized() override;
 
-    // Polled by the editor's tick on the faces that follow the engine. Says whether the face is
-    // moving: it changed on this tick or runs on by itself (a transport, a shake), so that the
-    // editor keeps ticking at its full rate.
-    virtual bool tick() { return false; }
+    // Polled by the editor's 33 ms timer on the faces that follow the engine.
+    virtual void tick() {}
 
 protected:
     // The static face in the component's own coordinates; the graphics it gets is scaled by 2.

@@ -71,8 +71,7 @@ public:
     // Starts the timer, if it stands still, for a change the panel made itself.
     void wake();
 
-    static constexpr int tickMs = 20; // on every other frame of a 100 Hz display
-
+    static constexpr int tickMs = 16;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;

@@ -129,50 +129,33 @@ TEST_F (EditorTest, ATouchedControlShowsForTwoSecondsAndAgainWhenItsValueChanges
     EXPECT_EQ (displayAfterTick(), "01 " + proc->getProgramName (0));
 }
 
-TEST_F (EditorTest, TicksAtTheFullRateWhileSomethingMovesAndSlowerWhenAllIsStill)
+TEST_F (EditorTest, TicksEvery33MsOnTheDisplayFrames)
 {
     juce::uint32 now = 100000;
     editor.clock = [&now] { return now; };
-    Testing::paintComponent (editor); // the sheet shows its text
     editor.tick();
-    now += 600;
-    editor.tick();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs) << "all still for half a second";
+    proc->setCurrentProgram (1);
+    const auto before = editor.display.text;
 
-    // The rhythm box starts: a frame before the idle tick is due does not see it yet, the frame
-    // that runs the tick does, and the rate is full from there.
-    proc->rhythmBox.displayStep.store (0);
-    now += 50;
+    // Frames of a 100 Hz display: the tick falls on the third, the frame nearest its 33 ms.
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        now += 10;
+        editor.frame();
+        EXPECT_EQ (editor.display.text, before) << "frame " << frame;
+    }
+    now += 10;
     editor.frame();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs);
-    now += 50;
+    EXPECT_EQ (editor.display.text, "02 " + proc->getProgramName (1));
+
+    // A 60 Hz display ticks on every other frame.
+    proc->setCurrentProgram (2);
+    now += 17;
     editor.frame();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
-    now += 2000;
-    editor.tick();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs) << "playing";
-
-    // Stopped, the rate stays full for half a second after the last change.
-    proc->rhythmBox.displayStep.store (-1);
-    now += 33;
-    editor.tick();
-    now += 400;
-    editor.tick();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
-    now += 200;
-    editor.tick();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs);
-
-    // The tape deck's transport, and a user's action, bring it back at once.
-    proc->tapeDeck.displayTransport.store ((int) Studio::TransportState::Playing);
-    editor.tick();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
-    proc->tapeDeck.displayTransport.store ((int) Studio::TransportState::Stopped);
-    now += 1000;
-    editor.tick();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::idleTickMs);
-    editor.wake();
-    EXPECT_EQ (editor.tickInterval(), StudioEditor::movingTickMs);
+    EXPECT_EQ (editor.display.text, "02 " + proc->getProgramName (1));
+    now += 16;
+    editor.frame();
+    EXPECT_EQ (editor.display.text, "03 " + proc->getProgramName (2));
 }
 
 TEST_F (EditorTest, TheTickDrawsKeysPlayedFromElsewhere)

@@ -435,7 +435,7 @@ TEST (SynthVoice, RepeatPulsesOncePerTenTicks)
 
     // The level in 5 ms windows, and the lag at which it best repeats itself.
     std::vector<double> level;
-    for (int i = 0; i + 240 <= (int) out.size(); i += 240)
+    for (size_t i = 0; i + 240 <= out.size(); i += 240)
         level.push_back (Testing::rms (out, i, i + 240));
     const double mean = std::accumulate (level.begin(), level.end(), 0.0) / (double) level.size();
     int bestLag = 0;

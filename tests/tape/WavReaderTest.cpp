@@ -127,7 +127,6 @@ Read readAll (const juce::MemoryBlock& bytes)
     return r;
 }
 
-std::string bytesOf (const void* p, size_t n) { return std::string (static_cast<const char*> (p), n); }
 } // namespace
 
 // Every sample format the import takes, plain and in the extensible header, decodes to the same
@@ -289,7 +288,9 @@ TEST (WavReader, BoundsEveryClaimByWhatTheFileHolds)
         const auto r = readAll (c.bytes);
         EXPECT_EQ (r.valid, c.frames >= 0) << c.name;
         if (c.frames >= 0)
+        {
             EXPECT_EQ (r.frames, c.frames) << c.name;
+        }
     }
 }
 
