@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -175,6 +177,53 @@ inline __m128 playingLanes (unsigned silent) noexcept
 {
     const auto lane = [silent] (int k) { return ((silent >> k) & 1u) != 0 ? 0 : -1; };
     return _mm_castsi128_ps (_mm_set_epi32 (lane (3), lane (2), lane (1), lane (0)));
+}
+#endif
+
+// The record path's saturation of one source sample, tanh (drive x) / drive; silence stays positive zero.
+float saturate (float x, float drive) noexcept
+{
+    return x != 0.0f ? preciseTanh (drive * x) / drive : 0.0f;
+}
+
+#if STUDIO_TAPE_SSE
+// preciseTanh on two values at once: the same steps in the same order, so the same bits. A pair
+// with a value beyond its range (|v| of 20 or more, or not a number) is left to the scalar version.
+inline bool preciseTanhPair (__m128d v, __m128& result) noexcept
+{
+    const __m128d signBit = _mm_set1_pd (-0.0);
+    const __m128d a = _mm_andnot_pd (signBit, v);
+    if (_mm_movemask_pd (_mm_cmplt_pd (a, _mm_set1_pd (20.0))) != 3)
+        return false;
+    const auto k = [] (double c) { return _mm_set1_pd (c); };
+    // c[0] + x (c[1] + x (c[2] + ...)), innermost first as the scalar version nests it.
+    const auto polynomial = [] (__m128d x, std::initializer_list<double> c) {
+        auto term = std::rbegin (c);
+        __m128d p = _mm_set1_pd (*term);
+        while (++term != std::rend (c))
+            p = _mm_add_pd (_mm_set1_pd (*term), _mm_mul_pd (x, p));
+        return p;
+    };
+
+    // The odd series near zero.
+    const __m128d a2 = _mm_mul_pd (a, a);
+    const __m128d series = _mm_mul_pd (a, polynomial (a2, { 1.0, -1.0 / 3.0, 2.0 / 15.0, -17.0 / 315.0, 62.0 / 2835.0 }));
+
+    // (1 - e) / (1 + e) with e = exp (-2a) from a power of two and a polynomial.
+    const __m128d z = _mm_mul_pd (a, k (-2.8853900817779268));
+    const __m128i n = _mm_cvttpd_epi32 (_mm_sub_pd (z, k (0.5)));
+    const __m128d f = _mm_mul_pd (_mm_sub_pd (z, _mm_cvtepi32_pd (n)), k (0.6931471805599453));
+    const __m128d em1 = _mm_mul_pd (f, polynomial (f, { 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040,
+                                                        1.0 / 40320, 1.0 / 362880, 1.0 / 3628800 }));
+    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+    const __m128d e = _mm_mul_pd (scale, _mm_add_pd (k (1.0), em1));
+    const __m128d curve = _mm_div_pd (_mm_sub_pd (k (1.0), e), _mm_add_pd (k (1.0), e));
+
+    const __m128d small = _mm_cmplt_pd (a, k (0.03));
+    const __m128d t = _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, curve));
+    result = _mm_cvtpd_ps (_mm_or_pd (t, _mm_and_pd (signBit, v)));
+    return true;
 }
 #endif
 
@@ -833,11 +882,40 @@ void TapeDeck::publish() noexcept
     displayPaused.store (paused);
 }
 
+// Two side by side where the processor allows: each value is independent of the others, unlike the
+// record filter after it.
+void TapeDeck::saturateRun (const float* x, int count, float drive, float* out) noexcept
+{
+    int j = 0;
+#if STUDIO_TAPE_SSE
+    const __m128 driveLanes = _mm_set1_ps (drive);
+    for (; j + 2 <= count; j += 2)
+    {
+        const __m128 pair = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + j)));
+        __m128 curve;
+        if (! preciseTanhPair (_mm_cvtps_pd (_mm_mul_ps (driveLanes, pair)), curve))
+        {
+            out[j] = saturate (x[j], drive);
+            out[j + 1] = saturate (x[j + 1], drive);
+            continue;
+        }
+        const __m128 silent = _mm_cmpeq_ps (pair, _mm_setzero_ps());
+        const __m128 y = _mm_andnot_ps (silent, _mm_div_ps (curve, driveLanes));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + j), _mm_castps_si128 (y));
+    }
+#endif
+    for (; j < count; ++j)
+        out[j] = saturate (x[j], drive);
+}
+
 void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept
 {
     numSamples = std::min (numSamples, (int) blockPositions.size());
     const auto drive = (float) (1.0 + 4.0 * limited (settings.saturation, 0.0, 1.0));
     const float cEnvelope = easing (0.005, hostRate);
+    constexpr int runLength = 64; // samples saturated ahead of the filter at a time
+    float coeffs[5];
+    std::copy (std::begin (recordCoeffs), std::end (recordCoeffs), coeffs);
     // Read once, after the block's motion: a tape that stopped in this block fades its write out.
     const bool writing = transport == recording && ! paused;
     int64_t candidate = recordedLength.load();
@@ -865,31 +943,45 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
 
         double prev = recordHead;
         float lastY = lastWritten[k];
+        // The envelope and the filter run in locals: in the members every write to the tape would
+        // make the compiler store and reload them.
+        float gain = recordGain[k];
+        float s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
 
-        for (int j = 0; j < numSamples; ++j)
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            recordGain[k] += (target - recordGain[k]) * cEnvelope;
-            const float x = source[j];
-            const float s = x != 0.0f ? Studio::preciseTanh (drive * x) / drive : 0.0f;
-            const float y = runCascade (recordCoeffs, state[0], state[1], state[2], state[3], s);
-            const double pos = blockPositions[(size_t) j];
-
-            if (tape != nullptr && recordGain[k] > writeThreshold && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
+            const int length = std::min (runLength, numSamples - start);
+            float saturated[runLength];
+            saturateRun (source + start, length, drive, saturated);
+            for (int i = 0; i < length; ++i)
             {
-                const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
-                const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
-                for (int64_t m = first; m <= last; ++m)
+                const int j = start + i;
+                gain += (target - gain) * cEnvelope;
+                const float y = runCascade (coeffs, s0, s1, s2, s3, saturated[i]);
+                const double pos = blockPositions[(size_t) j];
+
+                if (tape != nullptr && gain > writeThreshold && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
                 {
-                    const auto q = (float) (((double) m - prev) / (pos - prev));
-                    const float fresh = lastY + (y - lastY) * q;
-                    const float old = tape[m] * sampleScale;
-                    tape[m] = toTapeSample (old + (fresh - old) * recordGain[k]);
-                    candidate = std::max (candidate, m + 1);
+                    const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
+                    const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
+                    for (int64_t m = first; m <= last; ++m)
+                    {
+                        const auto q = (float) (((double) m - prev) / (pos - prev));
+                        const float fresh = lastY + (y - lastY) * q;
+                        const float old = tape[m] * sampleScale;
+                        tape[m] = toTapeSample (old + (fresh - old) * gain);
+                        candidate = std::max (candidate, m + 1);
+                    }
                 }
+                prev = pos;
+                lastY = y;
             }
-            prev = pos;
-            lastY = y;
         }
+        recordGain[k] = gain;
+        state[0] = s0;
+        state[1] = s1;
+        state[2] = s2;
+        state[3] = s3;
         lastWritten[k] = lastY;
 
         // A source sample that is no number would hold the record filter at NaN, and so every later

@@ -108,6 +108,9 @@ public:
     // recordMask: the tracks armed to record (see recordBlock); a track is silent in the playback
     // wherever the block's record write may touch it (WriteReach).
     void process (float* const* playback, int numSamples, const TapeSettings& settings, unsigned recordMask = 0);
+    // The record path's saturation of `count` source samples, tanh (drive x) / drive (silence stays
+    // positive zero).
+    static void saturateRun (const float* x, int count, float drive, float* out) noexcept;
     // Writes the block's record sources onto the tracks in `mask`, along the block's motion.
     void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
 

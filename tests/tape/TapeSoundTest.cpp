@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <vector>
@@ -116,6 +118,30 @@ TEST (TapeSound, RecordedValuesForAKnownInput)
         for (int k : { 0, 2, 3 })
             EXPECT_EQ (r.deck.tracks[(size_t) k][10000], 0) << "track " << k + 1 << " is not armed";
         EXPECT_EQ (r.deck.recordedLength.load(), (int64_t) std::floor (Probe::recordHead (r.deck)) + 1);
+    }
+}
+
+// The record path saturates a run of samples several at a time: every value must have the bits of
+// tanh (drive x) / drive one sample at a time, at both ends of the curve's pieces, beyond its range,
+// for silence of either sign (positive zero out) and for what is not a number.
+TEST (TapeSound, RunSaturationMatchesOneSampleAtATime)
+{
+    std::vector<float> x { 0.0f, -0.0f, 1e-42f, -1e-30f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+    for (float v = 1e-6f; v < 30.0f; v *= 1.0007f)
+        for (float sign : { 1.0f, -1.0f })
+            x.push_back (sign * v);
+    x.push_back (0.5f); // an odd count leaves one for the tail
+
+    for (const float drive : { 1.0f, 2.6f, 5.0f })
+    {
+        std::vector<float> run (x.size());
+        TapeDeck::saturateRun (x.data(), (int) x.size(), drive, run.data());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float expected = x[i] != 0.0f ? Studio::preciseTanh (drive * x[i]) / drive : 0.0f;
+            ASSERT_EQ (std::memcmp (&run[i], &expected, sizeof (float)), 0) << "drive " << drive << ", x " << x[i];
+        }
     }
 }
 
