@@ -227,6 +227,44 @@ inline bool preciseTanhPair (__m128d v, __m128& result) noexcept
 }
 #endif
 
+// The noise generator is linear in the bits of its state, so its state eight draws on is a fixed
+// mix of the bits it has now: per byte of the state, a table of what that byte's bits become. With
+// it the next group of eight draws can start before the eight steps in between are done.
+struct NoiseJump
+{
+    static constexpr int steps = 8;
+
+    NoiseJump()
+    {
+        for (int byte = 0; byte < 4; ++byte)
+            for (uint32_t value = 0; value < 256; ++value)
+            {
+                uint32_t mixed = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (((value >> bit) & 1u) != 0)
+                        mixed ^= after (1u << (8 * byte + bit));
+                table[byte][value] = mixed;
+            }
+    }
+
+    static uint32_t after (uint32_t state) noexcept
+    {
+        XorShift32 generator { state };
+        for (int i = 0; i < steps; ++i)
+            generator.next();
+        return generator.state;
+    }
+
+    uint32_t operator() (uint32_t state) const noexcept
+    {
+        return table[0][state & 255u] ^ table[1][(state >> 8) & 255u] ^ table[2][(state >> 16) & 255u] ^ table[3][state >> 24];
+    }
+
+    uint32_t table[4][256] {};
+};
+
+const NoiseJump noiseJump;
+
 // floor for tape positions, without the library call.
 int64_t floorToInt (double x) noexcept
 {
@@ -325,6 +363,15 @@ struct TapeDeck::Chunk
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
     int64_t index[capacity];
     float fraction[capacity], gate[capacity], hiss[capacity][numTracks], worn[capacity][numTracks];
+
+    // The noise generator's values for the chunk, drawn ahead in the order the samples take them: per
+    // sample at most one for the wow, one for the flutter and one per track for the hiss.
+    static constexpr int maxDraws = capacity * (2 + numTracks);
+    uint32_t draws[maxDraws];
+    int drawn = 0, used = 0;
+
+    // As XorShift32::signedFull reads a draw.
+    forcedinline float nextDraw() noexcept { return (float) (int32_t) draws[used++] * (1.0f / 2147483648.0f); }
 };
 
 // The record write as the playback sees it ahead of time. The write runs after the playback of the
@@ -627,13 +674,13 @@ void TapeDeck::designWear (const TapeSettings& settings)
 // as calls, the loops would keep the block's constants and memories in memory rather than registers.
 
 // Wow and flutter run in every state, so their draws and phases never depend on the transport.
-forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan) noexcept
+forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan, Chunk& chunk) noexcept
 {
     wowPhaseA += plan.wowStepA;
     if (wowPhaseA >= 1.0)
     {
         wowPhaseA -= 1.0;
-        wowTarget = ((double) noise.signedFull() * 0.5 + 0.5) * 0.8 + 0.6;
+        wowTarget = ((double) chunk.nextDraw() * 0.5 + 0.5) * 0.8 + 0.6;
     }
     wowPhaseB += plan.wowStepB;
     if (wowPhaseB >= 1.0)
@@ -641,16 +688,16 @@ forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan) noexcept
     flutterPhase += plan.flutterStep;
     if (flutterPhase >= 1.0)
         flutterPhase -= 1.0;
-    flutterNoise += (3.0f * noise.signedFull() - flutterNoise) * plan.cFlutter;
+    flutterNoise += (3.0f * chunk.nextDraw() - flutterNoise) * plan.cFlutter;
     wowDepth += (wowTarget - wowDepth) * plan.wowDepthStep;
 }
 
 // White noise minus its 800 Hz low-passed part, per track in track order.
-forcedinline void TapeDeck::drawHiss (BlockPlan& plan, float* out) noexcept
+forcedinline void TapeDeck::drawHiss (BlockPlan& plan, Chunk& chunk, float* out) noexcept
 {
     float r[numTracks];
     for (int k = 0; k < numTracks; ++k)
-        r[k] = noise.signedFull();
+        r[k] = chunk.nextDraw();
     for (int k = 0; k < numTracks; ++k)
     {
         plan.hissMemory[k] += (r[k] - plan.hissMemory[k]) * plan.cHiss;
@@ -673,10 +720,21 @@ forcedinline void TapeDeck::moveChunk (BlockPlan& plan, Chunk& chunk) noexcept
                         && (speed == 0.0
                             || (position > 0.0 && position + 2.0 * std::abs (speed) == position
                                 && ! (plan.wobbleHeard && transport != stopped)));
+
+    // Five draws per sample, and the wow's at each turn of its phase: at most one per sample, and
+    // within the chunk no more turns than its whole steps plus one.
+    const int wowTurns = std::min (chunk.length, (int) ((double) chunk.length * plan.wowStepA) + 1);
+    chunk.drawn = (1 + numTracks) * chunk.length + wowTurns;
+    chunk.used = 0;
+    drawNoise (noise, chunk.draws, chunk.drawn);
+
     if (atRest)
         holdChunk (plan, chunk);
     else
         windChunk (plan, chunk);
+
+    if (chunk.used > 0)
+        noise.state = chunk.draws[chunk.used - 1]; // the generator's state is its last value
 }
 
 forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
@@ -697,14 +755,14 @@ forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
     {
         speed += cFast * (0.0 - speed);
         blockSpeeds[(size_t) (start + j)] = speed;
-        advanceWobble (plan);
+        advanceWobble (plan, chunk);
         if (! gateSettled)
         {
             headContact += (0.0f - headContact) * plan.cContact;
             dropoutGain += (cellLevel - dropoutGain) * plan.cDropout;
         }
         chunk.gate[j] = headContact * dropoutGain;
-        drawHiss (plan, chunk.hiss[j]);
+        drawHiss (plan, chunk, chunk.hiss[j]);
     }
 }
 
@@ -730,7 +788,7 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
         const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? plan.cSlow : plan.cFast;
         speed += coefficient * (target - speed);
 
-        advanceWobble (plan);
+        advanceWobble (plan, chunk);
 
         double v = speed;
         if (plan.wobbleHeard)
@@ -789,7 +847,7 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
         highest = std::max (highest, n);
         chunk.fraction[j] = (float) (position - (double) n);
 
-        drawHiss (plan, chunk.hiss[j]);
+        drawHiss (plan, chunk, chunk.hiss[j]);
     }
     chunk.moved = moved;
     chunk.lowest = lowest;
@@ -880,6 +938,24 @@ void TapeDeck::publish() noexcept
     counterSeconds.store ((position - counterZero) / tapeRate);
     displayTransport.store (transport);
     displayPaused.store (paused);
+}
+
+// Groups of eight: each group's steps start from a state the jump table gives, so the groups do not
+// wait on one another.
+void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexcept
+{
+    uint32_t start = generator.state;
+    int i = 0;
+    for (; i + NoiseJump::steps <= count; i += NoiseJump::steps)
+    {
+        XorShift32 group { start };
+        for (int k = 0; k < NoiseJump::steps; ++k)
+            out[i + k] = group.next();
+        start = noiseJump (start);
+    }
+    generator.state = start;
+    for (; i < count; ++i)
+        out[i] = generator.next();
 }
 
 // Two side by side where the processor allows: each value is independent of the others, unlike the

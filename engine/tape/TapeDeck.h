@@ -108,6 +108,9 @@ public:
     // recordMask: the tracks armed to record (see recordBlock); a track is silent in the playback
     // wherever the block's record write may touch it (WriteReach).
     void process (float* const* playback, int numSamples, const TapeSettings& settings, unsigned recordMask = 0);
+    // Draws the next `count` values of `generator` into `out`, as that many calls of next() would,
+    // and leaves it where they would; several at a time, for a stretch of samples' noise.
+    static void drawNoise (XorShift32& generator, uint32_t* out, int count) noexcept;
     // The record path's saturation of `count` source samples, tanh (drive x) / drive (silence stays
     // positive zero).
     static void saturateRun (const float* x, int count, float drive, float* out) noexcept;
@@ -142,8 +145,8 @@ private:
     void stop() noexcept;
     void enter (int state) noexcept;
     void designWear (const TapeSettings& settings);
-    void advanceWobble (const BlockPlan& plan) noexcept;
-    void drawHiss (BlockPlan& plan, float* out) noexcept;
+    void advanceWobble (const BlockPlan& plan, Chunk& chunk) noexcept;
+    void drawHiss (BlockPlan& plan, Chunk& chunk, float* out) noexcept;
     void moveChunk (BlockPlan& plan, Chunk& chunk) noexcept;
     void holdChunk (BlockPlan& plan, Chunk& chunk) noexcept;
     void windChunk (BlockPlan& plan, Chunk& chunk) noexcept;

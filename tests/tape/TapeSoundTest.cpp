@@ -145,6 +145,22 @@ TEST (TapeSound, RunSaturationMatchesOneSampleAtATime)
     }
 }
 
+// The tape draws its noise several values at a time: the same values in the same order as one
+// draw after another, and the generator left where those draws leave it, for any count.
+TEST (TapeSound, NoiseDrawnAheadIsTheGeneratorsOwnSequence)
+{
+    for (const int count : { 0, 1, 7, 8, 9, 64, 16 * 21 + 5 })
+    {
+        Studio::XorShift32 ahead { 0x01234567u + (uint32_t) count }, oneByOne = ahead;
+        std::vector<uint32_t> drawn ((size_t) count + 1, 0u);
+        TapeDeck::drawNoise (ahead, drawn.data(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (drawn[(size_t) i], oneByOne.next()) << "count " << count << ", draw " << i;
+        EXPECT_EQ (drawn[(size_t) count], 0u) << "nothing past the count";
+        EXPECT_EQ (ahead.state, oneByOne.state) << "count " << count;
+    }
+}
+
 // A NaN reaching the record write is stored as silence, not as an undefined integer.
 TEST (TapeSound, NaNAtTheRecordWriteStoresZero)
 {
