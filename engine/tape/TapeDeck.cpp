@@ -940,6 +940,30 @@ void TapeDeck::publish() noexcept
     displayPaused.store (paused);
 }
 
+// Four at a time: the hardware's conversion rounds to nearest with ties to even in the default mode,
+// as the shift in toTapeSample does, and held to full scale the results need no further limit.
+void TapeDeck::toTapeSamples (const float* levels, int count, int16_t* out) noexcept
+{
+    int i = 0;
+#if STUDIO_TAPE_SSE
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), fullScale = _mm_set1_ps (32767.0f);
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i steps[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128 level = _mm_loadu_ps (levels + i + 4 * half);
+            const __m128 held = _mm_max_ps (_mm_min_ps (level, one), minusOne);
+            const __m128i step = _mm_cvtps_epi32 (_mm_mul_ps (held, fullScale));
+            steps[half] = _mm_and_si128 (step, _mm_castps_si128 (_mm_cmpord_ps (level, level))); // NaN stores silence
+        }
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packs_epi32 (steps[0], steps[1]));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = toTapeSample (levels[i]);
+}
+
 // Groups of eight: each group's steps start from a state the jump table gives, so the groups do not
 // wait on one another.
 void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexcept

@@ -70,6 +70,9 @@ public:
         return (int16_t) (int) ((scaled + roundingShift) - roundingShift);
     }
 
+    // toTapeSample over `count` levels: the same rounding, several at a time where the processor allows.
+    static void toTapeSamples (const float* levels, int count, int16_t* out) noexcept;
+
     // The tape memory: four blocks of trackLength samples.
     using Tracks = std::array<juce::HeapBlock<int16_t>, numTracks>;
 

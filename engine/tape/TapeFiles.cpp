@@ -186,10 +186,7 @@ bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& m
             int16_t* track = tracks[(size_t) c].get();
             if (track == nullptr)
                 continue;
-            const auto* source = block.getReadPointer (c);
-            auto* dest = track + loaded;
-            for (int j = 0; j < m; ++j)
-                dest[j] = toTapeSample (source[j]);
+            toTapeSamples (block.getReadPointer (c), m, track + loaded);
         }
         loaded += m;
         if (m == 0)

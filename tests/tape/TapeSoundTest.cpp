@@ -80,15 +80,30 @@ TEST (TapeSound, LevelsBecomeTapeSamplesOneWay)
         { std::numeric_limits<float>::infinity(), 32767 }, { -std::numeric_limits<float>::infinity(), -32767 },
         { std::numeric_limits<float>::quiet_NaN(), 0 },
     };
+    // One at a time, and as a run (a load converts whole blocks) in every position of a group.
+    std::vector<float> levels;
+    std::vector<int16_t> expected;
     for (const auto& c : cases)
+    {
         EXPECT_EQ (TapeDeck::toTapeSample (c.level), c.sample) << c.level;
+        levels.push_back (c.level);
+        expected.push_back (c.sample);
+    }
 
     // Every step of the scale, and the halves between steps, against the library's rounding.
     for (int step = -65534; step <= 65534; ++step)
     {
         const float level = (float) step / 2.0f / 32767.0f;
-        const auto expected = (int16_t) std::nearbyint (std::clamp (level, -1.0f, 1.0f) * 32767.0f);
-        ASSERT_EQ (TapeDeck::toTapeSample (level), expected) << level;
+        expected.push_back ((int16_t) std::nearbyint (std::clamp (level, -1.0f, 1.0f) * 32767.0f));
+        levels.push_back (level);
+        ASSERT_EQ (TapeDeck::toTapeSample (level), expected.back()) << level;
+    }
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        std::vector<int16_t> run (levels.size() - (size_t) offset);
+        TapeDeck::toTapeSamples (levels.data() + offset, (int) run.size(), run.data());
+        for (size_t i = 0; i < run.size(); ++i)
+            ASSERT_EQ (run[i], expected[i + (size_t) offset]) << levels[i + (size_t) offset];
     }
 }
 
