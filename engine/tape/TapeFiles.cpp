@@ -137,11 +137,12 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         // so the two sizes the header gives for them are set here once it is done.
         const auto dataStart = out.getPosition();
         const SampleCodes codes;
-        std::vector<char> bytes ((size_t) transferFrames * bytesPerFrame);
-        const std::vector<int16_t> silence ((size_t) transferFrames, 0); // for a track whose memory could not be had
-        for (juce::int64 start = 0; complete && start < n; start += transferFrames)
+        constexpr int saveStretch = 4 * transferFrames; // frames packed and written at a time: larger writes cost less
+        std::vector<char> bytes ((size_t) saveStretch * bytesPerFrame);
+        const std::vector<int16_t> silence ((size_t) saveStretch, 0); // for a track whose memory could not be had
+        for (juce::int64 start = 0; complete && start < n; start += saveStretch)
         {
-            const int m = (int) std::min<juce::int64> (transferFrames, n - start);
+            const int m = (int) std::min<juce::int64> (saveStretch, n - start);
             const int16_t* from[numTracks];
             for (int c = 0; c < numTracks; ++c)
                 from[c] = tracks[(size_t) c] != nullptr ? tracks[(size_t) c].get() + start : silence.data();
