@@ -2,6 +2,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
+#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -1031,7 +1032,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
         // this block; with silent input and silent filters its filtered signal stays exactly zero,
         // so only its envelope moves.
         if (target == 0.0f && recordGain[k] <= writeThreshold && state[0] == 0.0f && state[1] == 0.0f && state[2] == 0.0f
-            && state[3] == 0.0f && std::all_of (source, source + numSamples, [] (float x) { return x == 0.0f; }))
+            && state[3] == 0.0f && isSilent (source, numSamples))
         {
             if (recordGain[k] != 0.0f)
                 for (int j = 0; j < numSamples; ++j)

@@ -424,7 +424,7 @@ Session recordSession (int blockSize)
 
     juce::MidiBuffer events;
     events.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
-    constexpr int punchOut = 47616, stop = 2 * punchOut; // 47616 = 512 x 93 = 31 x 1536
+    constexpr int punchOut = 47616, stop = 2 * punchOut; // 47616 = 512 x 93 = 31 x 1536 = 93 x 512
     int done = 0;
     Session s;
     s.out = Testing::render (*p, 120000, blockSize, events, [&] (int n) {
@@ -450,7 +450,7 @@ TEST (TapeMix, ARecordingSoundsTheSameInAnyBlockSize)
     ASSERT_GT (reference.out.getRMSLevel (0, 0, 120000), 0.01f);
     EXPECT_GT (*std::max_element (reference.track2.begin(), reference.track2.end()), 1000);
     EXPECT_LT (*std::min_element (reference.track4.begin(), reference.track4.end()), 0);
-    for (const int blockSize : { 31, 8 })
+    for (const int blockSize : { 31, 8, 93 })
     {
         SCOPED_TRACE (blockSize);
         const auto session = recordSession (blockSize);
