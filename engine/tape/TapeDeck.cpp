@@ -2,7 +2,6 @@
 #include "dsp/Biquad.h"
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
-#include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 
 #include <algorithm>
@@ -971,6 +970,36 @@ void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexc
 {
     uint32_t start = generator.state;
     int i = 0;
+#if STUDIO_TAPE_SSE
+    // Four groups side by side, one per lane, each taking the generator's own steps (XorShift32::next);
+    // the lanes' values are then turned around into each group's eight in a row.
+    constexpr int lanes = 4;
+    for (; i + lanes * NoiseJump::steps <= count; i += lanes * NoiseJump::steps)
+    {
+        alignas (16) uint32_t starts[lanes];
+        for (int g = 0; g < lanes; ++g)
+        {
+            starts[g] = start;
+            start = noiseJump (start);
+        }
+        __m128i x = _mm_load_si128 (reinterpret_cast<const __m128i*> (starts));
+        __m128 step[NoiseJump::steps];
+        for (auto& values : step)
+        {
+            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 13));
+            x = _mm_xor_si128 (x, _mm_srli_epi32 (x, 17));
+            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 5));
+            values = _mm_castsi128_ps (x);
+        }
+        _MM_TRANSPOSE4_PS (step[0], step[1], step[2], step[3]);
+        _MM_TRANSPOSE4_PS (step[4], step[5], step[6], step[7]);
+        for (int g = 0; g < lanes; ++g)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps), _mm_castps_si128 (step[g]));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps + 4), _mm_castps_si128 (step[4 + g]));
+        }
+    }
+#endif
     for (; i + NoiseJump::steps <= count; i += NoiseJump::steps)
     {
         XorShift32 group { start };
@@ -1032,7 +1061,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
         // this block; with silent input and silent filters its filtered signal stays exactly zero,
         // so only its envelope moves.
         if (target == 0.0f && recordGain[k] <= writeThreshold && state[0] == 0.0f && state[1] == 0.0f && state[2] == 0.0f
-            && state[3] == 0.0f && isSilent (source, numSamples))
+            && state[3] == 0.0f && std::all_of (source, source + numSamples, [] (float x) { return x == 0.0f; }))
         {
             if (recordGain[k] != 0.0f)
                 for (int j = 0; j < numSamples; ++j)

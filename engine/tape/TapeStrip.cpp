@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <xmmintrin.h>
@@ -24,13 +25,19 @@ float rawValue (const TapeStrip& strip, TrackControl control) noexcept
 {
     return Studio::rawValue (strip.raw, strip.defaults, (int) control);
 }
-// Whether every sample is a finite number. Branch-free, so the compiler vectorizes it.
+// Whether every sample is a finite number. Only infinities and NaN have all their exponent bits set,
+// and adding one to that field then carries into the sign bit: integer steps without branches, which
+// the compiler vectorizes (a float comparison per sample it would not).
 bool allFiniteSamples (const float* samples, int numSamples) noexcept
 {
-    bool bad = false;
+    uint32_t carried = 0;
     for (int i = 0; i < numSamples; ++i)
-        bad |= ! (std::abs (samples[i]) <= std::numeric_limits<float>::max());
-    return ! bad;
+    {
+        uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        carried |= (bits & 0x7f800000u) + 0x00800000u;
+    }
+    return (carried & 0x80000000u) == 0;
 }
 
 // The four meters' envelopes, vu += (|x| - vu) c per sample: each is one long chain of dependent
