@@ -14,6 +14,8 @@
 
 namespace Studio
 {
+enum class VectorUnit; // effects/ChorusPhaser.h
+
 // The codes of the tape command ring: the transport keys 1 to 6, the counter buttons 7 and 8.
 namespace TapeCommand
 {
@@ -115,8 +117,9 @@ public:
     // and leaves it where they would; several at a time, for a stretch of samples' noise.
     static void drawNoise (XorShift32& generator, uint32_t* out, int count) noexcept;
     // The record path's saturation of `count` source samples, tanh (drive x) / drive (silence stays
-    // positive zero).
-    static void saturateRun (const float* x, int count, float drive, float* out) noexcept;
+    // positive zero), by the loop for `unit` (which the processor must have): each gives the same bits.
+    // The record path uses the widest.
+    static void saturateRun (VectorUnit unit, const float* x, int count, float drive, float* out) noexcept;
     // Writes the block's record sources onto the tracks in `mask`, along the block's motion.
     void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
 

@@ -136,9 +136,9 @@ TEST (TapeSound, RecordedValuesForAKnownInput)
     }
 }
 
-// The record path saturates a run of samples several at a time: every value must have the bits of
-// tanh (drive x) / drive one sample at a time, at both ends of the curve's pieces, beyond its range,
-// for silence of either sign (positive zero out) and for what is not a number.
+// The record path saturates a run of samples several at a time: every value, from every loop, must
+// have the bits of tanh (drive x) / drive one sample at a time, at both ends of the curve's pieces,
+// beyond its range, for silence of either sign (positive zero out) and for what is not a number.
 TEST (TapeSound, RunSaturationMatchesOneSampleAtATime)
 {
     std::vector<float> x { 0.0f, -0.0f, 1e-42f, -1e-30f, std::numeric_limits<float>::infinity(),
@@ -148,14 +148,21 @@ TEST (TapeSound, RunSaturationMatchesOneSampleAtATime)
             x.push_back (sign * v);
     x.push_back (0.5f); // an odd count leaves one for the tail
 
-    for (const float drive : { 1.0f, 2.6f, 5.0f })
+    // The portable loop and every wider one this processor has.
+    for (const auto unit : { Studio::VectorUnit::plain, Studio::VectorUnit::avx2, Studio::VectorUnit::avx512 })
     {
-        std::vector<float> run (x.size());
-        TapeDeck::saturateRun (x.data(), (int) x.size(), drive, run.data());
-        for (size_t i = 0; i < x.size(); ++i)
+        if (unit > Studio::widestVectorUnit())
+            continue;
+        for (const float drive : { 1.0f, 2.6f, 5.0f })
         {
-            const float expected = x[i] != 0.0f ? Studio::preciseTanh (drive * x[i]) / drive : 0.0f;
-            ASSERT_EQ (std::memcmp (&run[i], &expected, sizeof (float)), 0) << "drive " << drive << ", x " << x[i];
+            std::vector<float> run (x.size());
+            TapeDeck::saturateRun (unit, x.data(), (int) x.size(), drive, run.data());
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const float expected = x[i] != 0.0f ? Studio::preciseTanh (drive * x[i]) / drive : 0.0f;
+                ASSERT_EQ (std::memcmp (&run[i], &expected, sizeof (float)), 0)
+                    << "unit " << (int) unit << ", drive " << drive << ", x " << x[i];
+            }
         }
     }
 }
