@@ -22,5 +22,20 @@ void setUpTape (StudioProcessor& p)
     p.pushTapeCommand (Studio::TapeCommand::Record);
 }
 
+// The same recording for two seconds, then rewound and played back with track 4 disarmed, so that
+// what the record write put on the tape is heard (a render that shows any change to the write).
+void recordThenReplay (StudioProcessor& p, juce::MidiBuffer&, int block)
+{
+    constexpr int recordBlocks = 188; // about two seconds
+    if (block == recordBlocks)
+    {
+        Bench::setParam (p, Studio::trackId (3, Studio::TrackControl::Arm), 0.0f);
+        p.pushTapeCommand (Studio::TapeCommand::Rewind);
+    }
+    if (block == recordBlocks + 30)
+        p.pushTapeCommand (Studio::TapeCommand::Play);
+}
+
 const Bench::Register reg { { "tape", setUpTape, {}, {} } };
+const Bench::Register replay { { "tape-replay", setUpTape, recordThenReplay, {} } };
 } // namespace

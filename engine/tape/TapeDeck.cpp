@@ -3,14 +3,16 @@
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
+#include "dsp/VectorUnit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
+ #include <immintrin.h>
  #define STUDIO_TAPE_SSE 1
 #else
  #define STUDIO_TAPE_SSE 0
@@ -178,6 +180,170 @@ inline __m128 playingLanes (unsigned silent) noexcept
 }
 #endif
 
+// The record path's saturation of one source sample, tanh (drive x) / drive; silence stays positive zero.
+float saturate (float x, float drive) noexcept
+{
+    return x != 0.0f ? preciseTanh (drive * x) / drive : 0.0f;
+}
+
+#if STUDIO_TAPE_SSE
+// preciseTanh's two polynomials, innermost term first: c[0] + x (c[1] + x (...)) as it nests them.
+constexpr double tanhSeries[] = { 62.0 / 2835.0, -17.0 / 315.0, 2.0 / 15.0, -1.0 / 3.0, 1.0 };
+constexpr double expSeries[] = { 1.0 / 3628800, 1.0 / 362880, 1.0 / 40320, 1.0 / 5040, 1.0 / 720,
+                                 1.0 / 120,     1.0 / 24,      1.0 / 6,      1.0 / 2,     1.0 };
+
+// preciseTanh on two values at once: the same steps in the same order, so the same bits. A pair
+// with a value beyond its range (|v| of 20 or more, or not a number) is left to the scalar version.
+inline bool preciseTanhPair (__m128d v, __m128& result) noexcept
+{
+    const auto k = [] (double c) { return _mm_set1_pd (c); };
+    const auto polynomial = [] (__m128d x, const auto& terms) {
+        __m128d p = _mm_set1_pd (terms[0]);
+        for (size_t t = 1; t < std::size (terms); ++t)
+            p = _mm_add_pd (_mm_set1_pd (terms[t]), _mm_mul_pd (x, p));
+        return p;
+    };
+    const __m128d signBit = k (-0.0);
+    const __m128d a = _mm_andnot_pd (signBit, v);
+    if (_mm_movemask_pd (_mm_cmplt_pd (a, k (20.0))) != 3)
+        return false;
+
+    // The odd series near zero.
+    const __m128d series = _mm_mul_pd (a, polynomial (_mm_mul_pd (a, a), tanhSeries));
+
+    // (1 - e) / (1 + e) with e = exp (-2a) from a power of two and a polynomial.
+    const __m128d z = _mm_mul_pd (a, k (-2.8853900817779268));
+    const __m128i n = _mm_cvttpd_epi32 (_mm_sub_pd (z, k (0.5)));
+    const __m128d f = _mm_mul_pd (_mm_sub_pd (z, _mm_cvtepi32_pd (n)), k (0.6931471805599453));
+    const __m128d em1 = _mm_mul_pd (f, polynomial (f, expSeries));
+    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+    const __m128d e = _mm_mul_pd (scale, _mm_add_pd (k (1.0), em1));
+    const __m128d curve = _mm_div_pd (_mm_sub_pd (k (1.0), e), _mm_add_pd (k (1.0), e));
+
+    const __m128d small = _mm_cmplt_pd (a, k (0.03));
+    const __m128d t = _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, curve));
+    result = _mm_cvtpd_ps (_mm_or_pd (t, _mm_and_pd (signBit, v)));
+    return true;
+}
+
+// The same on four values at once, for processors with AVX2.
+__attribute__ ((target ("avx2"))) inline bool preciseTanhQuad (__m256d v, __m128& result) noexcept
+{
+    const __m256d signBit = _mm256_set1_pd (-0.0);
+    const __m256d one = _mm256_set1_pd (1.0);
+    const __m256d a = _mm256_andnot_pd (signBit, v);
+    if (_mm256_movemask_pd (_mm256_cmp_pd (a, _mm256_set1_pd (20.0), _CMP_LT_OS)) != 15)
+        return false;
+
+    const __m256d a2 = _mm256_mul_pd (a, a);
+    __m256d series = _mm256_set1_pd (tanhSeries[0]);
+    for (size_t t = 1; t < std::size (tanhSeries); ++t)
+        series = _mm256_add_pd (_mm256_set1_pd (tanhSeries[t]), _mm256_mul_pd (a2, series));
+    series = _mm256_mul_pd (a, series);
+
+    const __m256d z = _mm256_mul_pd (a, _mm256_set1_pd (-2.8853900817779268));
+    const __m128i n = _mm256_cvttpd_epi32 (_mm256_sub_pd (z, _mm256_set1_pd (0.5)));
+    const __m256d f = _mm256_mul_pd (_mm256_sub_pd (z, _mm256_cvtepi32_pd (n)), _mm256_set1_pd (0.6931471805599453));
+    __m256d em1 = _mm256_set1_pd (expSeries[0]);
+    for (size_t t = 1; t < std::size (expSeries); ++t)
+        em1 = _mm256_add_pd (_mm256_set1_pd (expSeries[t]), _mm256_mul_pd (f, em1));
+    em1 = _mm256_mul_pd (f, em1);
+    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+    const __m256d scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_cvtepu32_epi64 (biased), 52));
+    const __m256d e = _mm256_mul_pd (scale, _mm256_add_pd (one, em1));
+    const __m256d curve = _mm256_div_pd (_mm256_sub_pd (one, e), _mm256_add_pd (one, e));
+
+    const __m256d small = _mm256_cmp_pd (a, _mm256_set1_pd (0.03), _CMP_LT_OS);
+    const __m256d t = _mm256_or_pd (_mm256_and_pd (small, series), _mm256_andnot_pd (small, curve));
+    result = _mm256_cvtpd_ps (_mm256_or_pd (t, _mm256_and_pd (signBit, v)));
+    return true;
+}
+#endif
+
+// The record path's saturation of two samples, side by side where the processor allows.
+inline void saturatePair (const float* x, float drive, float* out) noexcept
+{
+#if STUDIO_TAPE_SSE
+    const __m128 driveLanes = _mm_set1_ps (drive);
+    const __m128 pair = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x)));
+    __m128 curve;
+    if (preciseTanhPair (_mm_cvtps_pd (_mm_mul_ps (driveLanes, pair)), curve))
+    {
+        const __m128 silent = _mm_cmpeq_ps (pair, _mm_setzero_ps());
+        const __m128 y = _mm_andnot_ps (silent, _mm_div_ps (curve, driveLanes));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), _mm_castps_si128 (y));
+        return;
+    }
+#endif
+    out[0] = saturate (x[0], drive);
+    out[1] = saturate (x[1], drive);
+}
+
+#if STUDIO_TAPE_SSE
+// As many whole groups of four as `count` holds, four at a time (AVX2); returns how many were done.
+__attribute__ ((target ("avx2"))) int saturateQuads (const float* x, int count, float drive, float* out) noexcept
+{
+    const __m128 driveLanes = _mm_set1_ps (drive);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 quad = _mm_loadu_ps (x + j);
+        __m128 curve;
+        if (! preciseTanhQuad (_mm256_cvtps_pd (_mm_mul_ps (driveLanes, quad)), curve))
+        {
+            saturatePair (x + j, drive, out + j);
+            saturatePair (x + j + 2, drive, out + j + 2);
+            continue;
+        }
+        const __m128 silent = _mm_cmpeq_ps (quad, _mm_setzero_ps());
+        _mm_storeu_ps (out + j, _mm_andnot_ps (silent, _mm_div_ps (curve, driveLanes)));
+    }
+    return j;
+}
+#endif
+
+// The noise generator is linear in the bits of its state, so its state eight draws on is a fixed
+// mix of the bits it has now: per byte of the state, a table of what that byte's bits become. With
+// it the next group of eight draws can start before the eight steps in between are done.
+struct NoiseJump
+{
+    static constexpr int steps = 8;
+
+    NoiseJump()
+    {
+        for (int byte = 0; byte < 4; ++byte)
+            for (uint32_t value = 0; value < 256; ++value)
+            {
+                uint32_t mixed = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (((value >> bit) & 1u) != 0)
+                        mixed ^= after (1u << (8 * byte + bit));
+                table[byte][value] = mixed;
+            }
+    }
+
+    static uint32_t after (uint32_t state) noexcept
+    {
+        XorShift32 generator { state };
+        for (int i = 0; i < steps; ++i)
+            generator.next();
+        return generator.state;
+    }
+
+    uint32_t operator() (uint32_t state) const noexcept
+    {
+        return table[0][state & 255u] ^ table[1][(state >> 8) & 255u] ^ table[2][(state >> 16) & 255u] ^ table[3][state >> 24];
+    }
+
+    uint32_t table[4][256] {};
+};
+
+const NoiseJump noiseJump;
+
+// The widest vector unit this processor has, for the record path's saturation: chosen once, at start-up.
+const VectorUnit widestUnit = widestVectorUnit();
+
 // floor for tape positions, without the library call.
 int64_t floorToInt (double x) noexcept
 {
@@ -276,6 +442,15 @@ struct TapeDeck::Chunk
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
     int64_t index[capacity];
     float fraction[capacity], gate[capacity], hiss[capacity][numTracks], worn[capacity][numTracks];
+
+    // The noise generator's values for the chunk, drawn ahead in the order the samples take them: per
+    // sample at most one for the wow, one for the flutter and one per track for the hiss.
+    static constexpr int maxDraws = capacity * (2 + numTracks);
+    uint32_t draws[maxDraws];
+    int drawn = 0, used = 0;
+
+    // As XorShift32::signedFull reads a draw.
+    forcedinline float nextDraw() noexcept { return (float) (int32_t) draws[used++] * (1.0f / 2147483648.0f); }
 };
 
 // The record write as the playback sees it ahead of time. The write runs after the playback of the
@@ -578,13 +753,13 @@ void TapeDeck::designWear (const TapeSettings& settings)
 // as calls, the loops would keep the block's constants and memories in memory rather than registers.
 
 // Wow and flutter run in every state, so their draws and phases never depend on the transport.
-forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan) noexcept
+forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan, Chunk& chunk) noexcept
 {
     wowPhaseA += plan.wowStepA;
     if (wowPhaseA >= 1.0)
     {
         wowPhaseA -= 1.0;
-        wowTarget = ((double) noise.signedFull() * 0.5 + 0.5) * 0.8 + 0.6;
+        wowTarget = ((double) chunk.nextDraw() * 0.5 + 0.5) * 0.8 + 0.6;
     }
     wowPhaseB += plan.wowStepB;
     if (wowPhaseB >= 1.0)
@@ -592,16 +767,16 @@ forcedinline void TapeDeck::advanceWobble (const BlockPlan& plan) noexcept
     flutterPhase += plan.flutterStep;
     if (flutterPhase >= 1.0)
         flutterPhase -= 1.0;
-    flutterNoise += (3.0f * noise.signedFull() - flutterNoise) * plan.cFlutter;
+    flutterNoise += (3.0f * chunk.nextDraw() - flutterNoise) * plan.cFlutter;
     wowDepth += (wowTarget - wowDepth) * plan.wowDepthStep;
 }
 
 // White noise minus its 800 Hz low-passed part, per track in track order.
-forcedinline void TapeDeck::drawHiss (BlockPlan& plan, float* out) noexcept
+forcedinline void TapeDeck::drawHiss (BlockPlan& plan, Chunk& chunk, float* out) noexcept
 {
     float r[numTracks];
     for (int k = 0; k < numTracks; ++k)
-        r[k] = noise.signedFull();
+        r[k] = chunk.nextDraw();
     for (int k = 0; k < numTracks; ++k)
     {
         plan.hissMemory[k] += (r[k] - plan.hissMemory[k]) * plan.cHiss;
@@ -624,10 +799,21 @@ forcedinline void TapeDeck::moveChunk (BlockPlan& plan, Chunk& chunk) noexcept
                         && (speed == 0.0
                             || (position > 0.0 && position + 2.0 * std::abs (speed) == position
                                 && ! (plan.wobbleHeard && transport != stopped)));
+
+    // Five draws per sample, and the wow's at each turn of its phase: at most one per sample, and
+    // within the chunk no more turns than its whole steps plus one.
+    const int wowTurns = std::min (chunk.length, (int) ((double) chunk.length * plan.wowStepA) + 1);
+    chunk.drawn = (1 + numTracks) * chunk.length + wowTurns;
+    chunk.used = 0;
+    drawNoise (noise, chunk.draws, chunk.drawn);
+
     if (atRest)
         holdChunk (plan, chunk);
     else
         windChunk (plan, chunk);
+
+    if (chunk.used > 0)
+        noise.state = chunk.draws[chunk.used - 1]; // the generator's state is its last value
 }
 
 forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
@@ -648,14 +834,14 @@ forcedinline void TapeDeck::holdChunk (BlockPlan& plan, Chunk& chunk) noexcept
     {
         speed += cFast * (0.0 - speed);
         blockSpeeds[(size_t) (start + j)] = speed;
-        advanceWobble (plan);
+        advanceWobble (plan, chunk);
         if (! gateSettled)
         {
             headContact += (0.0f - headContact) * plan.cContact;
             dropoutGain += (cellLevel - dropoutGain) * plan.cDropout;
         }
         chunk.gate[j] = headContact * dropoutGain;
-        drawHiss (plan, chunk.hiss[j]);
+        drawHiss (plan, chunk, chunk.hiss[j]);
     }
 }
 
@@ -681,7 +867,7 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
         const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? plan.cSlow : plan.cFast;
         speed += coefficient * (target - speed);
 
-        advanceWobble (plan);
+        advanceWobble (plan, chunk);
 
         double v = speed;
         if (plan.wobbleHeard)
@@ -740,7 +926,7 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
         highest = std::max (highest, n);
         chunk.fraction[j] = (float) (position - (double) n);
 
-        drawHiss (plan, chunk.hiss[j]);
+        drawHiss (plan, chunk, chunk.hiss[j]);
     }
     chunk.moved = moved;
     chunk.lowest = lowest;
@@ -833,11 +1019,100 @@ void TapeDeck::publish() noexcept
     displayPaused.store (paused);
 }
 
+// Four at a time: the hardware's conversion rounds to nearest with ties to even in the default mode,
+// as the shift in toTapeSample does, and held to full scale the results need no further limit.
+void TapeDeck::toTapeSamples (const float* levels, int count, int16_t* out) noexcept
+{
+    int i = 0;
+#if STUDIO_TAPE_SSE
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), fullScale = _mm_set1_ps (32767.0f);
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i steps[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128 level = _mm_loadu_ps (levels + i + 4 * half);
+            const __m128 held = _mm_max_ps (_mm_min_ps (level, one), minusOne);
+            const __m128i step = _mm_cvtps_epi32 (_mm_mul_ps (held, fullScale));
+            steps[half] = _mm_and_si128 (step, _mm_castps_si128 (_mm_cmpord_ps (level, level))); // NaN stores silence
+        }
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packs_epi32 (steps[0], steps[1]));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = toTapeSample (levels[i]);
+}
+
+// Groups of eight: each group's steps start from a state the jump table gives, so the groups do not
+// wait on one another.
+void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexcept
+{
+    uint32_t start = generator.state;
+    int i = 0;
+#if STUDIO_TAPE_SSE
+    // Four groups side by side, one per lane, each taking the generator's own steps (XorShift32::next);
+    // the lanes' values are then turned around into each group's eight in a row.
+    constexpr int lanes = 4;
+    for (; i + lanes * NoiseJump::steps <= count; i += lanes * NoiseJump::steps)
+    {
+        alignas (16) uint32_t starts[lanes];
+        for (int g = 0; g < lanes; ++g)
+        {
+            starts[g] = start;
+            start = noiseJump (start);
+        }
+        __m128i x = _mm_load_si128 (reinterpret_cast<const __m128i*> (starts));
+        __m128 step[NoiseJump::steps];
+        for (auto& values : step)
+        {
+            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 13));
+            x = _mm_xor_si128 (x, _mm_srli_epi32 (x, 17));
+            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 5));
+            values = _mm_castsi128_ps (x);
+        }
+        _MM_TRANSPOSE4_PS (step[0], step[1], step[2], step[3]);
+        _MM_TRANSPOSE4_PS (step[4], step[5], step[6], step[7]);
+        for (int g = 0; g < lanes; ++g)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps), _mm_castps_si128 (step[g]));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps + 4), _mm_castps_si128 (step[4 + g]));
+        }
+    }
+#endif
+    for (; i + NoiseJump::steps <= count; i += NoiseJump::steps)
+    {
+        XorShift32 group { start };
+        for (int k = 0; k < NoiseJump::steps; ++k)
+            out[i + k] = group.next();
+        start = noiseJump (start);
+    }
+    generator.state = start;
+    for (; i < count; ++i)
+        out[i] = generator.next();
+}
+
+// Each value is independent of the others, unlike the record filter after it: several side by side.
+void TapeDeck::saturateRun (VectorUnit unit, const float* x, int count, float drive, float* out) noexcept
+{
+    int j = 0;
+#if STUDIO_TAPE_SSE
+    if (unit != VectorUnit::plain)
+        j = saturateQuads (x, count, drive, out);
+#endif
+    for (; j + 2 <= count; j += 2)
+        saturatePair (x + j, drive, out + j);
+    for (; j < count; ++j)
+        out[j] = saturate (x[j], drive);
+}
+
 void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept
 {
     numSamples = std::min (numSamples, (int) blockPositions.size());
     const auto drive = (float) (1.0 + 4.0 * limited (settings.saturation, 0.0, 1.0));
     const float cEnvelope = easing (0.005, hostRate);
+    constexpr int runLength = 64; // samples saturated ahead of the filter at a time
+    float coeffs[5];
+    std::copy (std::begin (recordCoeffs), std::end (recordCoeffs), coeffs);
     // Read once, after the block's motion: a tape that stopped in this block fades its write out.
     const bool writing = transport == recording && ! paused;
     int64_t candidate = recordedLength.load();
@@ -865,31 +1140,45 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
 
         double prev = recordHead;
         float lastY = lastWritten[k];
+        // The envelope and the filter run in locals: in the members every write to the tape would
+        // make the compiler store and reload them.
+        float gain = recordGain[k];
+        float s0 = state[0], s1 = state[1], s2 = state[2], s3 = state[3];
 
-        for (int j = 0; j < numSamples; ++j)
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            recordGain[k] += (target - recordGain[k]) * cEnvelope;
-            const float x = source[j];
-            const float s = x != 0.0f ? Studio::preciseTanh (drive * x) / drive : 0.0f;
-            const float y = runCascade (recordCoeffs, state[0], state[1], state[2], state[3], s);
-            const double pos = blockPositions[(size_t) j];
-
-            if (tape != nullptr && recordGain[k] > writeThreshold && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
+            const int length = std::min (runLength, numSamples - start);
+            float saturated[runLength];
+            saturateRun (widestUnit, source + start, length, drive, saturated);
+            for (int i = 0; i < length; ++i)
             {
-                const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
-                const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
-                for (int64_t m = first; m <= last; ++m)
+                const int j = start + i;
+                gain += (target - gain) * cEnvelope;
+                const float y = runCascade (coeffs, s0, s1, s2, s3, saturated[i]);
+                const double pos = blockPositions[(size_t) j];
+
+                if (tape != nullptr && gain > writeThreshold && blockSpeeds[(size_t) j] > 0.0 && pos > prev)
                 {
-                    const auto q = (float) (((double) m - prev) / (pos - prev));
-                    const float fresh = lastY + (y - lastY) * q;
-                    const float old = tape[m] * sampleScale;
-                    tape[m] = toTapeSample (old + (fresh - old) * recordGain[k]);
-                    candidate = std::max (candidate, m + 1);
+                    const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
+                    const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
+                    for (int64_t m = first; m <= last; ++m)
+                    {
+                        const auto q = (float) (((double) m - prev) / (pos - prev));
+                        const float fresh = lastY + (y - lastY) * q;
+                        const float old = tape[m] * sampleScale;
+                        tape[m] = toTapeSample (old + (fresh - old) * gain);
+                        candidate = std::max (candidate, m + 1);
+                    }
                 }
+                prev = pos;
+                lastY = y;
             }
-            prev = pos;
-            lastY = y;
         }
+        recordGain[k] = gain;
+        state[0] = s0;
+        state[1] = s1;
+        state[2] = s2;
+        state[3] = s3;
         lastWritten[k] = lastY;
 
         // A source sample that is no number would hold the record filter at NaN, and so every later

@@ -14,6 +14,8 @@
 
 namespace Studio
 {
+enum class VectorUnit; // dsp/VectorUnit.h
+
 // The codes of the tape command ring: the transport keys 1 to 6, the counter buttons 7 and 8.
 namespace TapeCommand
 {
@@ -70,6 +72,9 @@ public:
         return (int16_t) (int) ((scaled + roundingShift) - roundingShift);
     }
 
+    // toTapeSample over `count` levels: the same rounding, several at a time where the processor allows.
+    static void toTapeSamples (const float* levels, int count, int16_t* out) noexcept;
+
     // The tape memory: four blocks of trackLength samples.
     using Tracks = std::array<juce::HeapBlock<int16_t>, numTracks>;
 
@@ -108,6 +113,13 @@ public:
     // recordMask: the tracks armed to record (see recordBlock); a track is silent in the playback
     // wherever the block's record write may touch it (WriteReach).
     void process (float* const* playback, int numSamples, const TapeSettings& settings, unsigned recordMask = 0);
+    // Draws the next `count` values of `generator` into `out`, as that many calls of next() would,
+    // and leaves it where they would; several at a time, for a stretch of samples' noise.
+    static void drawNoise (XorShift32& generator, uint32_t* out, int count) noexcept;
+    // The record path's saturation of `count` source samples, tanh (drive x) / drive (silence stays
+    // positive zero), by the loop for `unit` (which the processor must have): each gives the same bits.
+    // The record path uses the widest.
+    static void saturateRun (VectorUnit unit, const float* x, int count, float drive, float* out) noexcept;
     // Writes the block's record sources onto the tracks in `mask`, along the block's motion.
     void recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept;
 
@@ -139,8 +151,8 @@ private:
     void stop() noexcept;
     void enter (int state) noexcept;
     void designWear (const TapeSettings& settings);
-    void advanceWobble (const BlockPlan& plan) noexcept;
-    void drawHiss (BlockPlan& plan, float* out) noexcept;
+    void advanceWobble (const BlockPlan& plan, Chunk& chunk) noexcept;
+    void drawHiss (BlockPlan& plan, Chunk& chunk, float* out) noexcept;
     void moveChunk (BlockPlan& plan, Chunk& chunk) noexcept;
     void holdChunk (BlockPlan& plan, Chunk& chunk) noexcept;
     void windChunk (BlockPlan& plan, Chunk& chunk) noexcept;

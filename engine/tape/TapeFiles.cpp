@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
 using Studio::TapeDeck;
 constexpr int transferFrames = 16384;
+constexpr int bytesPerFrame = TapeDeck::numTracks * 3; // 24-bit samples
 
 const juce::String sheetHeader { "Q580 Studio track sheet" };
 
@@ -34,6 +38,50 @@ public:
 private:
     juce::OutputStream& target;
     juce::int64& furthest;
+};
+
+// The 24-bit samples of a tape file, packed here rather than by the framework's writer (whose
+// conversion through float, double and 32-bit integers took most of a save's time), to the same
+// bytes: a tape sample's level s / 32767 in float, widened, limited to full scale, scaled to 32 bits
+// and rounded to nearest even, its top 24 bits stored little-endian. A tape sample has only 65536
+// values, so each one's 24 bits are worked out once per save.
+class SampleCodes
+{
+public:
+    SampleCodes() : codes (65536)
+    {
+        for (int s = -32768; s < 32768; ++s)
+            codes[(size_t) (s + 32768)] = (uint32_t) (framework24 ((float) s * TapeDeck::sampleScale) & 0xffffff);
+    }
+
+    // Frames of the four tracks' samples, 12 bytes each, track by track.
+    void pack (const int16_t* const (&tracks)[TapeDeck::numTracks], int numFrames, char* out) const noexcept
+    {
+        for (int j = 0; j < numFrames; ++j, out += bytesPerFrame)
+        {
+            const uint32_t a = at (tracks[0][j]), b = at (tracks[1][j]), c = at (tracks[2][j]), d = at (tracks[3][j]);
+            const uint32_t words[3] = { juce::ByteOrder::swapIfBigEndian (a | b << 24),
+                                        juce::ByteOrder::swapIfBigEndian (b >> 8 | c << 16),
+                                        juce::ByteOrder::swapIfBigEndian (c >> 16 | d << 8) };
+            std::memcpy (out, words, sizeof (words));
+        }
+    }
+
+private:
+    uint32_t at (int16_t sample) const noexcept { return codes[(size_t) (sample + 32768)]; }
+
+    // The framework's float-to-integer step, then the top 24 bits.
+    static int32_t framework24 (float level) noexcept
+    {
+        const auto v = (double) level;
+        if (v <= -1.0)
+            return std::numeric_limits<int32_t>::min() >> 8;
+        if (v >= 1.0)
+            return std::numeric_limits<int32_t>::max() >> 8;
+        return juce::roundToInt (std::numeric_limits<int32_t>::max() * v) >> 8;
+    }
+
+    std::vector<uint32_t> codes;
 };
 
 // Whether a finished tape file holds everything its writer produced. The file stream reports a
@@ -82,29 +130,30 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
             juce::WavAudioFormat().createWriterFor (forward.get(), TapeDeck::tapeRate, numTracks, 24, values, 0));
         if (writer == nullptr)
             return false;
-        forward.release();
+        auto* samplesOut = forward.release();
 
-        juce::AudioBuffer<float> block (numTracks, transferFrames);
-        for (juce::int64 start = 0; complete && start < n; start += transferFrames)
+        // The writer writes the header (format and the sheet's texts) as it is made and again, for the
+        // frames it has been given, as it is deleted; the samples go past it straight to the stream,
+        // so the two sizes the header gives for them are set here once it is done.
+        const auto dataStart = out.getPosition();
+        const SampleCodes codes;
+        constexpr int saveStretch = 4 * transferFrames; // frames packed and written at a time: larger writes cost less
+        std::vector<char> bytes ((size_t) saveStretch * bytesPerFrame);
+        const std::vector<int16_t> silence ((size_t) saveStretch, 0); // for a track whose memory could not be had
+        for (juce::int64 start = 0; complete && start < n; start += saveStretch)
         {
-            const int m = (int) std::min<juce::int64> (transferFrames, n - start);
+            const int m = (int) std::min<juce::int64> (saveStretch, n - start);
+            const int16_t* from[numTracks];
             for (int c = 0; c < numTracks; ++c)
-            {
-                auto* dest = block.getWritePointer (c);
-                const int16_t* track = tracks[(size_t) c].get();
-                if (track == nullptr) // a track whose memory could not be had holds silence
-                {
-                    juce::FloatVectorOperations::clear (dest, m);
-                    continue;
-                }
-                const auto* source = track + start;
-                for (int j = 0; j < m; ++j)
-                    dest[j] = (float) source[j] * sampleScale;
-            }
-            complete = writer->writeFromAudioSampleBuffer (block, 0, m);
+                from[c] = tracks[(size_t) c] != nullptr ? tracks[(size_t) c].get() + start : silence.data();
+            codes.pack (from, m, bytes.data());
+            complete = samplesOut->write (bytes.data(), (size_t) m * bytesPerFrame);
         }
 
-        writer.reset(); // writes the final header
+        writer.reset();
+        const auto dataBytes = n * bytesPerFrame;
+        complete = complete && out.setPosition (4) && out.writeInt ((int) (dataStart + dataBytes - 8))  // RIFF: all that follows
+                   && out.setPosition (dataStart - 4) && out.writeInt ((int) dataBytes);                // the "data" chunk
         out.flush();
         complete = complete && out.getStatus().wasOk();
     }
@@ -138,10 +187,7 @@ bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& m
             int16_t* track = tracks[(size_t) c].get();
             if (track == nullptr)
                 continue;
-            const auto* source = block.getReadPointer (c);
-            auto* dest = track + loaded;
-            for (int j = 0; j < m; ++j)
-                dest[j] = toTapeSample (source[j]);
+            toTapeSamples (block.getReadPointer (c), m, track + loaded);
         }
         loaded += m;
         if (m == 0)

@@ -118,6 +118,7 @@ void StudioProcessor::runStrips (int numSamples, unsigned mask, const Studio::St
     juce::FloatVectorOperations::clear (right, numSamples);
     juce::FloatVectorOperations::clear (send, numSamples);
 
+    const float* signals[numTracks] {};
     for (const bool passThrough : { false, true })
     {
         for (int t = 0; t < numTracks; ++t)
@@ -130,11 +131,15 @@ void StudioProcessor::runStrips (int numSamples, unsigned mask, const Studio::St
                 recordSource (t, mask, numSamples);
             else
                 signal = scratch.getWritePointer (ch::playback + t);
-            const float meter = tapeStrips[(size_t) t].process (signal, passThrough, scratch.getWritePointer (ch::bounce + t),
-                                                                left, right, send, numSamples, k);
-            meterLevels[(size_t) t].store (meter);
+            tapeStrips[(size_t) t].process (signal, passThrough, scratch.getWritePointer (ch::bounce + t), left, right, send,
+                                            numSamples, k);
+            signals[t] = signal;
         }
     }
+
+    Studio::TapeStrip::runMeters (tapeStrips, signals, numSamples, k.meter);
+    for (int t = 0; t < numTracks; ++t)
+        meterLevels[(size_t) t].store (tapeStrips[(size_t) t].meterLevel());
 }
 
 // The untrimmed input of an armed track on its record source channel.

@@ -7,6 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <xmmintrin.h>
+ #define STUDIO_STRIP_SSE 1
+#else
+ #define STUDIO_STRIP_SSE 0
+#endif
 
 namespace Studio
 {
@@ -15,6 +24,51 @@ namespace
 float rawValue (const TapeStrip& strip, TrackControl control) noexcept
 {
     return Studio::rawValue (strip.raw, strip.defaults, (int) control);
+}
+// Whether every sample is a finite number. Only infinities and NaN have all their exponent bits set,
+// and adding one to that field then carries into the sign bit: integer steps without branches, which
+// the compiler vectorizes (a float comparison per sample it would not).
+bool allFiniteSamples (const float* samples, int numSamples) noexcept
+{
+    uint32_t carried = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        carried |= (bits & 0x7f800000u) + 0x00800000u;
+    }
+    return (carried & 0x80000000u) == 0;
+}
+
+// The four meters' envelopes, vu += (|x| - vu) c per sample: each is one long chain of dependent
+// steps, so the four run side by side, one per lane, each with the steps it would take alone.
+void followLevels (float (&vu)[TapeStrip::numStrips], const float* const* signals, int numSamples, float c) noexcept
+{
+    static_assert (TapeStrip::numStrips == 4, "one strip per lane");
+    int i = 0;
+#if STUDIO_STRIP_SSE
+    const __m128 cLanes = _mm_set1_ps (c);
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    __m128 level = _mm_loadu_ps (vu);
+    const auto step = [&] (__m128 x) { level = _mm_add_ps (level, _mm_mul_ps (_mm_sub_ps (_mm_andnot_ps (signBit, x), level), cLanes)); };
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        __m128 x0 = _mm_loadu_ps (signals[0] + i), x1 = _mm_loadu_ps (signals[1] + i), x2 = _mm_loadu_ps (signals[2] + i),
+               x3 = _mm_loadu_ps (signals[3] + i);
+        _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        step (x0);
+        step (x1);
+        step (x2);
+        step (x3);
+    }
+    for (; i < numSamples; ++i)
+        step (_mm_setr_ps (signals[0][i], signals[1][i], signals[2][i], signals[3][i]));
+    _mm_storeu_ps (vu, level);
+#else
+    for (int t = 0; t < TapeStrip::numStrips; ++t)
+        for (int j = i; j < numSamples; ++j)
+            vu[t] += (std::abs (signals[t][j]) - vu[t]) * c;
+#endif
 }
 } // namespace
 
@@ -48,7 +102,7 @@ float TapeStrip::levelGain() const noexcept
     return level * level * 0.8f;
 }
 
-float TapeStrip::process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,
+void TapeStrip::process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,
                           int numSamples, const StripCoefficients& k) noexcept
 {
     const float lowDb = rawValue (*this, TrackControl::Low);
@@ -104,15 +158,6 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
         }
     }
 
-    // A meter that no longer falls stays where it is through silence.
-    if (! (skipWhenSilent && settled (vuEnvelope, 0.0f, k.meter) && isSilent (signal, numSamples)))
-    {
-        float vu = vuEnvelope;
-        for (int i = 0; i < numSamples; ++i)
-            vu += (std::abs (signal[i]) - vu) * k.meter;
-        vuEnvelope = vu;
-    }
-
     std::copy (signal, signal + numSamples, bounce);
     if (! lowFlat)
         for (int i = 0; i < numSamples; ++i)
@@ -150,13 +195,41 @@ float TapeStrip::process (float* signal, bool passThrough, float* bounce, float*
 
     // Every sample entering the strip reaches its meter: one that is no number (from the tape or a
     // live source) would keep the meter NaN, and the shelves with it, for good. What it did to this
-    // block leaves as silence.
-    if (! allFinite (vuEnvelope, lowState, highState))
+    // block leaves as silence, and the meter ends the block at zero (runMeters).
+    meterCleared = ! (allFiniteSamples (signal, numSamples) && allFinite (lowState, highState));
+    if (meterCleared)
     {
         clearMemory();
         for (float* samples : { signal, bounce, left, right, send })
             silenceNonFinite (samples, numSamples);
     }
-    return vuEnvelope * 1.5708f;
+}
+
+float TapeStrip::meterLevel() const noexcept { return vuEnvelope * 1.5708f; }
+
+void TapeStrip::runMeters (std::array<TapeStrip, numStrips>& strips, const float* const* signals, int numSamples,
+                           float c) noexcept
+{
+    // A meter that no longer falls stays where it is through silence: one more step of it on silence
+    // gives the same value, so such a meter may run along with the others, and only when all four
+    // are so does the block leave them out.
+    bool anyMoves = false;
+    for (int t = 0; t < numStrips; ++t)
+    {
+        const auto& strip = strips[(size_t) t];
+        anyMoves = anyMoves || ! (strip.skipWhenSilent && settled (strip.vuEnvelope, 0.0f, c) && isSilent (signals[t], numSamples));
+    }
+    if (anyMoves)
+    {
+        float vu[numStrips];
+        for (int t = 0; t < numStrips; ++t)
+            vu[t] = strips[(size_t) t].vuEnvelope;
+        followLevels (vu, signals, numSamples, c);
+        for (int t = 0; t < numStrips; ++t)
+            strips[(size_t) t].vuEnvelope = vu[t];
+    }
+    for (auto& strip : strips)
+        if (strip.meterCleared)
+            strip.vuEnvelope = 0.0f;
 }
 } // namespace Studio

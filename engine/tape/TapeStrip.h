@@ -18,6 +18,8 @@ struct StripCoefficients
 // its tape (playback mode).
 struct TapeStrip
 {
+    static constexpr int numStrips = 4; // the mixer's strips, whose meters run together (runMeters)
+
     std::array<std::atomic<float>*, 8> raw {};  // the track's controls in TrackControl order
     std::array<float, 8> defaults {};           // their defaults, read in place of a value that is no number
     float lowCoeffs[5] = {};
@@ -31,6 +33,7 @@ struct TapeStrip
     float gainSend = 0.0f;
     float trimGain = 1.0f;
     float vuEnvelope = 0.0f;
+    bool meterCleared = false; // the last block held a sample that was no finite number
     // Whether silent blocks leave out the meter's per-sample work (only the tests turn it off).
     bool skipWhenSilent = true;
 
@@ -47,10 +50,16 @@ struct TapeStrip
     // Fader law, (level / 0.75)^2 x 0.8: also the gain of the track's bounce signal.
     float levelGain() const noexcept;
 
-    // Runs one block. In pass-through mode `signal` holds the untrimmed input and is replaced by the
-    // trimmed input (the record source); in playback mode it is the tape playback and is only read.
-    // Adds into left, right and send, writes the bounce signal and returns the meter level.
-    float process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,
-                   int numSamples, const StripCoefficients& k) noexcept;
+    // Runs one block but for the meter (runMeters). In pass-through mode `signal` holds the untrimmed
+    // input and is replaced by the trimmed input (the record source); in playback mode it is the tape
+    // playback and is only read. Adds into left, right and send and writes the bounce signal.
+    void process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,
+                  int numSamples, const StripCoefficients& k) noexcept;
+
+    // The four strips' VU meters over the block's signals, each strip's `signal` as its process left it.
+    static void runMeters (std::array<TapeStrip, numStrips>& strips, const float* const* signals, int numSamples,
+                           float c) noexcept;
+    // The meter's reading.
+    float meterLevel() const noexcept;
 };
 } // namespace Studio

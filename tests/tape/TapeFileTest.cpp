@@ -211,6 +211,41 @@ TEST (TapeFile, SaveThenLoadGivesBackSamplesAndTexts)
     EXPECT_EQ (p.tapeDeck.positionSeconds.load(), 0.0);
 }
 
+// The save packs its 24-bit samples itself: the file must be byte for byte what the framework's
+// writer makes of the same levels, for every value a tape sample can hold, with the sheet's texts.
+TEST (TapeFile, SavedBytesMatchTheFrameworkWriterForEverySampleValue)
+{
+    Folder folder;
+    StudioProcessor p;
+    p.waitForTapeMemory();
+    const int n = 65536 + 5; // odd, so a frame count's halves cannot hide a size slip
+    juce::AudioBuffer<float> levels (4, n);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            const auto sample = (int16_t) ((i * 40503 + c * 12345) & 0xffff);
+            p.tapeDeck.tracks[(size_t) c][(size_t) i] = sample;
+            levels.setSample (c, i, (float) sample * Studio::TapeDeck::sampleScale);
+        }
+    p.tapeDeck.recordedLength.store (n);
+    const std::unordered_map<juce::String, juce::String> texts { { "INAM", "Every value" }, { "CMNT", "one\ntwo" } };
+    const auto ours = folder / "Ours.wav";
+    ASSERT_TRUE (p.tapeDeck.saveWav (ours, texts));
+
+    const auto theirs = folder / "Framework.wav";
+    {
+        juce::StringPairArray values;
+        for (const auto& [key, value] : texts)
+            values.set (key, value);
+        auto stream = theirs.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 24000.0, 4, 24, values, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (levels, 0, n));
+    }
+    EXPECT_TRUE (bytesOf (ours) == bytesOf (theirs));
+}
+
 // Files from elsewhere: what the tape takes, and what it refuses without touching the tape.
 TEST (TapeFile, ImportTable)
 {

@@ -2,7 +2,9 @@
 
 #include "AllocationCounter.h"
 #include "TestHelpers.h"
+#include "dsp/Smoothing.h"
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -125,6 +127,45 @@ double shelfGain (bool high, double db, double hz, double rate = 48000.0)
 } // namespace
 
 // The shelves heard on a playing track: tones whose cycles fit the 512-sample block (DC, 93.75 Hz,
+// The four meters run side by side: each must follow its own signal exactly as it would alone
+// (vu += (|x| - vu) c), over a block whose length leaves a tail; a meter at rest on silence stays
+// as it is, and one whose block went bad ends it at zero.
+TEST (TapeMix, MetersSideBySideFollowEachSignalAsAlone)
+{
+    constexpr int n = 301;
+    const float c = Studio::easing (0.3, 48000.0);
+    std::array<Studio::TapeStrip, 4> strips;
+    std::vector<float> signal[4];
+    uint32_t x = 5;
+    for (int t = 0; t < 4; ++t)
+    {
+        signal[t].resize (n);
+        for (auto& v : signal[t])
+        {
+            x = x * 1664525u + 1013904223u;
+            v = t == 2 ? 0.0f : ((float) (x >> 8) / 8388608.0f - 1.0f) * (float) (t + 1); // track 3 silent
+        }
+        strips[(size_t) t].vuEnvelope = t == 2 ? 0.0f : 0.1f * (float) t;
+    }
+    const float* signals[4] = { signal[0].data(), signal[1].data(), signal[2].data(), signal[3].data() };
+
+    for (const bool bad : { false, true })
+    {
+        float expected[4];
+        for (int t = 0; t < 4; ++t)
+        {
+            expected[t] = strips[(size_t) t].vuEnvelope;
+            for (const float v : signal[t])
+                expected[t] += (std::abs (v) - expected[t]) * c;
+        }
+        strips[1].meterCleared = bad;
+        Studio::TapeStrip::runMeters (strips, signals, n, c);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ (strips[(size_t) t].vuEnvelope, bad && t == 1 ? 0.0f : expected[t]) << "strip " << t + 1;
+        EXPECT_EQ (strips[2].vuEnvelope, 0.0f);
+    }
+}
+
 // 12 kHz and the alternating top) come out of the strip at the fader's 0.8 times the shelf's gain.
 TEST (TapeMix, ShelvesBoostAndCutAsDesigned)
 {
@@ -417,7 +458,7 @@ Session recordSession (int blockSize)
 
     juce::MidiBuffer events;
     events.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
-    constexpr int punchOut = 47616, stop = 2 * punchOut; // 47616 = 512 x 93 = 31 x 1536
+    constexpr int punchOut = 47616, stop = 2 * punchOut; // 47616 = 512 x 93 = 31 x 1536 = 93 x 512
     int done = 0;
     Session s;
     s.out = Testing::render (*p, 120000, blockSize, events, [&] (int n) {
@@ -443,7 +484,7 @@ TEST (TapeMix, ARecordingSoundsTheSameInAnyBlockSize)
     ASSERT_GT (reference.out.getRMSLevel (0, 0, 120000), 0.01f);
     EXPECT_GT (*std::max_element (reference.track2.begin(), reference.track2.end()), 1000);
     EXPECT_LT (*std::min_element (reference.track4.begin(), reference.track4.end()), 0);
-    for (const int blockSize : { 31, 8 })
+    for (const int blockSize : { 31, 8, 93 })
     {
         SCOPED_TRACE (blockSize);
         const auto session = recordSession (blockSize);

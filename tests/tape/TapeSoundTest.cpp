@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <vector>
@@ -78,15 +80,30 @@ TEST (TapeSound, LevelsBecomeTapeSamplesOneWay)
         { std::numeric_limits<float>::infinity(), 32767 }, { -std::numeric_limits<float>::infinity(), -32767 },
         { std::numeric_limits<float>::quiet_NaN(), 0 },
     };
+    // One at a time, and as a run (a load converts whole blocks) in every position of a group.
+    std::vector<float> levels;
+    std::vector<int16_t> expected;
     for (const auto& c : cases)
+    {
         EXPECT_EQ (TapeDeck::toTapeSample (c.level), c.sample) << c.level;
+        levels.push_back (c.level);
+        expected.push_back (c.sample);
+    }
 
     // Every step of the scale, and the halves between steps, against the library's rounding.
     for (int step = -65534; step <= 65534; ++step)
     {
         const float level = (float) step / 2.0f / 32767.0f;
-        const auto expected = (int16_t) std::nearbyint (std::clamp (level, -1.0f, 1.0f) * 32767.0f);
-        ASSERT_EQ (TapeDeck::toTapeSample (level), expected) << level;
+        expected.push_back ((int16_t) std::nearbyint (std::clamp (level, -1.0f, 1.0f) * 32767.0f));
+        levels.push_back (level);
+        ASSERT_EQ (TapeDeck::toTapeSample (level), expected.back()) << level;
+    }
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        std::vector<int16_t> run (levels.size() - (size_t) offset);
+        TapeDeck::toTapeSamples (levels.data() + offset, (int) run.size(), run.data());
+        for (size_t i = 0; i < run.size(); ++i)
+            ASSERT_EQ (run[i], expected[i + (size_t) offset]) << levels[i + (size_t) offset];
     }
 }
 
@@ -116,6 +133,53 @@ TEST (TapeSound, RecordedValuesForAKnownInput)
         for (int k : { 0, 2, 3 })
             EXPECT_EQ (r.deck.tracks[(size_t) k][10000], 0) << "track " << k + 1 << " is not armed";
         EXPECT_EQ (r.deck.recordedLength.load(), (int64_t) std::floor (Probe::recordHead (r.deck)) + 1);
+    }
+}
+
+// The record path saturates a run of samples several at a time: every value, from every loop, must
+// have the bits of tanh (drive x) / drive one sample at a time, at both ends of the curve's pieces,
+// beyond its range, for silence of either sign (positive zero out) and for what is not a number.
+TEST (TapeSound, RunSaturationMatchesOneSampleAtATime)
+{
+    std::vector<float> x { 0.0f, -0.0f, 1e-42f, -1e-30f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+    for (float v = 1e-6f; v < 30.0f; v *= 1.0007f)
+        for (float sign : { 1.0f, -1.0f })
+            x.push_back (sign * v);
+    x.push_back (0.5f); // an odd count leaves one for the tail
+
+    // The portable loop and every wider one this processor has.
+    for (const auto unit : { Studio::VectorUnit::plain, Studio::VectorUnit::avx2, Studio::VectorUnit::avx512 })
+    {
+        if (unit > Studio::widestVectorUnit())
+            continue;
+        for (const float drive : { 1.0f, 2.6f, 5.0f })
+        {
+            std::vector<float> run (x.size());
+            TapeDeck::saturateRun (unit, x.data(), (int) x.size(), drive, run.data());
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const float expected = x[i] != 0.0f ? Studio::preciseTanh (drive * x[i]) / drive : 0.0f;
+                ASSERT_EQ (std::memcmp (&run[i], &expected, sizeof (float)), 0)
+                    << "unit " << (int) unit << ", drive " << drive << ", x " << x[i];
+            }
+        }
+    }
+}
+
+// The tape draws its noise several values at a time: the same values in the same order as one
+// draw after another, and the generator left where those draws leave it, for any count.
+TEST (TapeSound, NoiseDrawnAheadIsTheGeneratorsOwnSequence)
+{
+    for (const int count : { 0, 1, 7, 8, 9, 64, 16 * 21 + 5 })
+    {
+        Studio::XorShift32 ahead { 0x01234567u + (uint32_t) count }, oneByOne = ahead;
+        std::vector<uint32_t> drawn ((size_t) count + 1, 0u);
+        TapeDeck::drawNoise (ahead, drawn.data(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (drawn[(size_t) i], oneByOne.next()) << "count " << count << ", draw " << i;
+        EXPECT_EQ (drawn[(size_t) count], 0u) << "nothing past the count";
+        EXPECT_EQ (ahead.state, oneByOne.state) << "count " << count;
     }
 }
 
