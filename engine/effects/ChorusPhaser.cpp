@@ -21,6 +21,14 @@ void moveToward (float& value, float target, float step)
         value = std::max (value - step, target);
 }
 
+// The pedal's output for m samples: with wet at 0 it is x exactly, whatever the effect computes.
+void mixChunk (const float* in, const float* chorus, const float* phaser, const float* wets, const float* mixes,
+               int m, float* out)
+{
+    for (int k = 0; k < m; ++k)
+        out[k] = in[k] + wets[k] * ((chorus[k] + (phaser[k] - chorus[k]) * mixes[k]) - in[k]);
+}
+
 // The phaser's all-pass coefficient (g - 1) / (g + 1), g = tan (pi f / sr), for the sweep
 // f = 600 Hz x 2^(sin (angle) x octaves), octaves 0..2, f held to maxBreak (0.45 x sr). Worked in
 // double from Taylor series (each at most 1e-12 off), it matches the float library route to
@@ -226,50 +234,79 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             bestCoefficientFill (phases.data(), m, 0.25f * (float) ch, octaves, maxBreak, piOverRate,
                                  coefficients[(size_t) ch].data());
 
+        // Where each sample's two taps fall: the write position after the sample's write and the
+        // triangle of its phase are known before the samples run.
+        std::array<std::array<DelayTap, chunkSize>, 2> taps;
+        for (int k = 0, w = writeIndex; k < m; ++k)
+        {
+            if (++w >= size)
+                w = 0;
+            // The two taps move in opposite directions between 6 ms and 6 ms + 4 ms x depth.
+            const float tri = 1.0f - 2.0f * std::abs (2.0f * phases[(size_t) k] - 1.0f);
+            taps[0][(size_t) k] = delayTap (size, w, base + sweep * (0.5f + 0.5f * tri));
+            taps[1][(size_t) k] = delayTap (size, w, base + sweep * (0.5f - 0.5f * tri));
+        }
+
+        // The filters, one sample after another; the mix waits for the whole chunk. The dry samples
+        // are kept apart, so that the output may be written over the input.
+        std::array<float, chunkSize> dry;
+        std::copy (in + start, in + start + m, dry.begin());
+        std::array<std::array<float, chunkSize>, 2> chorusOut, phaserOut;
+        // The state in locals, which the compiler may keep in registers: the line's stores cannot
+        // touch them.
+        float* line = delayLine.data();
+        auto lpIn = inputLp;
+        auto lpTap = tapLp;
+        auto chain = allpass;
+        auto back = feedback;
+        int at = writeIndex;
         for (int k = 0; k < m; ++k)
         {
-            const int i = start + k;
-            const float x = in[i];
-            const float p = phases[(size_t) k];
+            const float x = dry[(size_t) k];
 
             // The delay line holds a darkened copy, so the moving taps do not alias.
-            inputLp[0] += (x - inputLp[0]) * c;
-            inputLp[1] += (inputLp[0] - inputLp[1]) * c;
-            delayLine[(size_t) writeIndex] = inputLp[1];
-            if (++writeIndex >= size)
-                writeIndex = 0;
+            lpIn[0] += (x - lpIn[0]) * c;
+            lpIn[1] += (lpIn[0] - lpIn[1]) * c;
+            line[at] = lpIn[1];
+            if (++at >= size)
+                at = 0;
 
-            // The two taps move in opposite directions between 6 ms and 6 ms + 4 ms x depth.
-            const float tri = 1.0f - 2.0f * std::abs (2.0f * p - 1.0f);
-            const float tapDelay[2] = { base + sweep * (0.5f + 0.5f * tri), base + sweep * (0.5f - 0.5f * tri) };
-            float chorusOut[2];
-            float phaserOut[2];
             for (int ch = 0; ch < 2; ++ch)
             {
-                auto& lp = tapLp[(size_t) ch];
-                lp[0] += (readDelay (delayLine, writeIndex, tapDelay[ch]) - lp[0]) * c;
+                auto& lp = lpTap[(size_t) ch];
+                lp[0] += (readTap (line, taps[(size_t) ch][(size_t) k]) - lp[0]) * c;
                 lp[1] += (lp[0] - lp[1]) * c;
-                chorusOut[ch] = (x + lp[1]) * h;
+                chorusOut[(size_t) ch][(size_t) k] = (x + lp[1]) * h;
 
                 const float a = coefficients[(size_t) ch][(size_t) k];
-                float s = x + 0.45f * feedback[(size_t) ch];
-                for (auto& z : allpass[(size_t) ch])
+                float s = x + 0.45f * back[(size_t) ch];
+                for (auto& z : chain[(size_t) ch])
                 {
                     const float y = a * s + z;
                     z = s - a * y;
                     s = y;
                 }
-                feedback[(size_t) ch] = s;
-                phaserOut[ch] = (x + s) * 0.5f;
+                back[(size_t) ch] = s;
+                phaserOut[(size_t) ch][(size_t) k] = (x + s) * 0.5f;
             }
+        }
+        inputLp = lpIn;
+        tapLp = lpTap;
+        allpass = chain;
+        feedback = back;
+        writeIndex = at;
 
+        // The crossfades' ramps, then the mix of the chunk's samples side by side.
+        std::array<float, chunkSize> wets, mixes;
+        for (int k = 0; k < m; ++k)
+        {
             moveToward (wet, wetTarget, step);
             moveToward (phaserMix, mixTarget, step);
-
-            // With wet at 0 this is x exactly, whatever the effect computes.
-            left[i] = x + wet * ((chorusOut[0] + (phaserOut[0] - chorusOut[0]) * phaserMix) - x);
-            right[i] = x + wet * ((chorusOut[1] + (phaserOut[1] - chorusOut[1]) * phaserMix) - x);
+            wets[(size_t) k] = wet;
+            mixes[(size_t) k] = phaserMix;
         }
+        mixChunk (dry.data(), chorusOut[0].data(), phaserOut[0].data(), wets.data(), mixes.data(), m, left + start);
+        mixChunk (dry.data(), chorusOut[1].data(), phaserOut[1].data(), wets.data(), mixes.data(), m, right + start);
     }
 
     // Every input sample passes the delay line's low-pass and the phaser's feedback, on or off: one
