@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Studio
 {
@@ -19,6 +20,72 @@ void moveToward (float& value, float target, float step)
         value = std::min (value + step, target);
     else if (value > target)
         value = std::max (value - step, target);
+}
+
+using IntLanes = int __attribute__ ((vector_size (16)));
+
+FloatLanes loadLanes (const float* from) noexcept
+{
+    FloatLanes v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+IntLanes loadLanes (const int* from) noexcept
+{
+    IntLanes v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename Lanes, typename T>
+void storeLanes (T* to, Lanes v) noexcept
+{
+    std::memcpy (to, &v, sizeof (v));
+}
+
+// The taps of a chunk's samples, one array per field, so that four are placed at once.
+struct ChunkTaps
+{
+    std::array<int, ChorusPhaser::chunkSize> index, next;
+    std::array<float, ChorusPhaser::chunkSize> frac;
+
+    DelayTap at (int k) const noexcept { return { index[(size_t) k], next[(size_t) k], frac[(size_t) k] }; }
+
+    // delayTap for the four samples from k on, lane by lane the same operations.
+    void place (int k, int size, IntLanes writeIndex, FloatLanes delay) noexcept
+    {
+        const FloatLanes sizeF = FloatLanes {} + (float) size;
+        const FloatLanes longest = FloatLanes {} + (float) (size - 2);
+        delay = delay < longest ? delay : longest; // std::min (longest, delay)
+        delay = delay < 1.0f ? FloatLanes {} + 1.0f : delay;
+        FloatLanes r = __builtin_convertvector (writeIndex, FloatLanes) - delay;
+        r = r < 0.0f ? r + sizeF : r;
+        r = r >= sizeF ? r - sizeF : r;
+        const IntLanes inRange = (r >= 0.0f) & (r < sizeF);
+        const IntLanes i = inRange & __builtin_convertvector (r, IntLanes);
+        FloatLanes f = r - __builtin_convertvector (i, FloatLanes);
+        f = f < 0.0f ? FloatLanes {} : (1.0f < f ? FloatLanes {} + 1.0f : f); // std::clamp (f, 0, 1)
+        storeLanes (index.data() + k, i);
+        storeLanes (next.data() + k, i + 1 == size ? IntLanes {} : i + 1);
+        storeLanes (frac.data() + k, f);
+    }
+};
+
+// The two chorus taps of m samples (rounded up to whole lanes) from their LFO phases and the write
+// positions after their writes. They move in opposite directions between base and base + sweep.
+void placeTaps (const float* phases, const int* written, int m, int size, float base, float sweep,
+                std::array<ChunkTaps, 2>& taps) noexcept
+{
+    for (int k = 0; k < m; k += 4)
+    {
+        const FloatLanes q = 2.0f * loadLanes (phases + k) - 1.0f;
+        const FloatLanes magnitude = (FloatLanes) ((IntLanes) q & 0x7fffffff);
+        const FloatLanes tri = 1.0f - 2.0f * magnitude;
+        const IntLanes w = loadLanes (written + k);
+        taps[0].place (k, size, w, base + sweep * (0.5f + 0.5f * tri));
+        taps[1].place (k, size, w, base + sweep * (0.5f - 0.5f * tri));
+    }
 }
 
 // The pedal's output for m samples: with wet at 0 it is x exactly, whatever the effect computes.
@@ -235,17 +302,19 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
                                  coefficients[(size_t) ch].data());
 
         // Where each sample's two taps fall: the write position after the sample's write and the
-        // triangle of its phase are known before the samples run.
-        std::array<std::array<DelayTap, chunkSize>, 2> taps;
+        // triangle of its phase are known before the samples run. Four samples at a time, so the
+        // phases past the chunk's end are set to a harmless zero.
+        std::array<int, chunkSize> written;
         for (int k = 0, w = writeIndex; k < m; ++k)
         {
             if (++w >= size)
                 w = 0;
-            // The two taps move in opposite directions between 6 ms and 6 ms + 4 ms x depth.
-            const float tri = 1.0f - 2.0f * std::abs (2.0f * phases[(size_t) k] - 1.0f);
-            taps[0][(size_t) k] = delayTap (size, w, base + sweep * (0.5f + 0.5f * tri));
-            taps[1][(size_t) k] = delayTap (size, w, base + sweep * (0.5f - 0.5f * tri));
+            written[(size_t) k] = w;
         }
+        std::fill (phases.begin() + m, phases.end(), 0.0f);
+        std::fill (written.begin() + m, written.end(), 0);
+        std::array<ChunkTaps, 2> taps;
+        placeTaps (phases.data(), written.data(), m, size, base, sweep, taps);
 
         // The filters, one sample after another; the mix waits for the whole chunk. The dry samples
         // are kept apart, so that the output may be written over the input.
@@ -274,7 +343,7 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             for (int ch = 0; ch < 2; ++ch)
             {
                 auto& lp = lpTap[(size_t) ch];
-                lp[0] += (readTap (line, taps[(size_t) ch][(size_t) k]) - lp[0]) * c;
+                lp[0] += (readTap (line, taps[(size_t) ch].at (k)) - lp[0]) * c;
                 lp[1] += (lp[0] - lp[1]) * c;
                 chorusOut[(size_t) ch][(size_t) k] = (x + lp[1]) * h;
 
