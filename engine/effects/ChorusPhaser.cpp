@@ -44,6 +44,12 @@ void storeLanes (T* to, Lanes v) noexcept
     std::memcpy (to, &v, sizeof (v));
 }
 
+// The left and right values in the first two lanes; the others run on zeros and are never read.
+FloatLanes pairOf (float left, float right) noexcept
+{
+    return FloatLanes { left, right, 0.0f, 0.0f };
+}
+
 // The taps of a chunk's samples, one array per field, so that four are placed at once.
 struct ChunkTaps
 {
@@ -324,10 +330,14 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
         // The state in locals, which the compiler may keep in registers: the line's stores cannot
         // touch them.
         float* line = delayLine.data();
+        // The left and right filters run side by side, in the first two lanes of a vector.
         auto lpIn = inputLp;
-        auto lpTap = tapLp;
-        auto chain = allpass;
-        auto back = feedback;
+        FloatLanes tapLp0 = pairOf (tapLp[0][0], tapLp[1][0]);
+        FloatLanes tapLp1 = pairOf (tapLp[0][1], tapLp[1][1]);
+        std::array<FloatLanes, 4> chain;
+        for (size_t stage = 0; stage < chain.size(); ++stage)
+            chain[stage] = pairOf (allpass[0][stage], allpass[1][stage]);
+        FloatLanes back = pairOf (feedback[0], feedback[1]);
         int at = writeIndex;
         for (int k = 0; k < m; ++k)
         {
@@ -340,29 +350,36 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             if (++at >= size)
                 at = 0;
 
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                auto& lp = lpTap[(size_t) ch];
-                lp[0] += (readTap (line, taps[(size_t) ch].at (k)) - lp[0]) * c;
-                lp[1] += (lp[0] - lp[1]) * c;
-                chorusOut[(size_t) ch][(size_t) k] = (x + lp[1]) * h;
+            const FloatLanes xs = FloatLanes {} + x;
+            tapLp0 += (pairOf (readTap (line, taps[0].at (k)), readTap (line, taps[1].at (k))) - tapLp0) * c;
+            tapLp1 += (tapLp0 - tapLp1) * c;
+            const FloatLanes chorusPair = (xs + tapLp1) * h;
 
-                const float a = coefficients[(size_t) ch][(size_t) k];
-                float s = x + 0.45f * back[(size_t) ch];
-                for (auto& z : chain[(size_t) ch])
-                {
-                    const float y = a * s + z;
-                    z = s - a * y;
-                    s = y;
-                }
-                back[(size_t) ch] = s;
-                phaserOut[(size_t) ch][(size_t) k] = (x + s) * 0.5f;
+            const FloatLanes a = pairOf (coefficients[0][(size_t) k], coefficients[1][(size_t) k]);
+            FloatLanes s = xs + 0.45f * back;
+            for (auto& z : chain)
+            {
+                const FloatLanes y = a * s + z;
+                z = s - a * y;
+                s = y;
+            }
+            back = s;
+            const FloatLanes phaserPair = (xs + s) * 0.5f;
+
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                chorusOut[ch][(size_t) k] = chorusPair[ch];
+                phaserOut[ch][(size_t) k] = phaserPair[ch];
             }
         }
         inputLp = lpIn;
-        tapLp = lpTap;
-        allpass = chain;
-        feedback = back;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            tapLp[ch] = { tapLp0[ch], tapLp1[ch] };
+            for (size_t stage = 0; stage < chain.size(); ++stage)
+                allpass[ch][stage] = chain[stage][ch];
+            feedback[ch] = back[ch];
+        }
         writeIndex = at;
 
         // The crossfades' ramps, then the mix of the chunk's samples side by side.
