@@ -22,6 +22,21 @@ void moveToward (float& value, float target, float step)
         value = std::max (value - step, target);
 }
 
+// The values of m steps of moveToward. Once at the target the ramp stays there.
+void ramp (float& value, float target, float step, float* out, int m)
+{
+    if (value == target)
+    {
+        std::fill (out, out + m, value);
+        return;
+    }
+    for (int k = 0; k < m; ++k)
+    {
+        moveToward (value, target, step);
+        out[k] = value;
+    }
+}
+
 using IntLanes = int __attribute__ ((vector_size (16)));
 
 FloatLanes loadLanes (const float* from) noexcept
@@ -384,13 +399,8 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
 
         // The crossfades' ramps, then the mix of the chunk's samples side by side.
         std::array<float, chunkSize> wets, mixes;
-        for (int k = 0; k < m; ++k)
-        {
-            moveToward (wet, wetTarget, step);
-            moveToward (phaserMix, mixTarget, step);
-            wets[(size_t) k] = wet;
-            mixes[(size_t) k] = phaserMix;
-        }
+        ramp (wet, wetTarget, step, wets.data(), m);
+        ramp (phaserMix, mixTarget, step, mixes.data(), m);
         mixChunk (dry.data(), chorusOut[0].data(), phaserOut[0].data(), wets.data(), mixes.data(), m, left + start);
         mixChunk (dry.data(), chorusOut[1].data(), phaserOut[1].data(), wets.data(), mixes.data(), m, right + start);
     }
