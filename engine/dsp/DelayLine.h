@@ -5,16 +5,18 @@
 
 namespace Studio
 {
-// Linear-interpolated read from a circular delay line. writeIndex is the write position after this
-// sample's write, so a delay of 1 reads the sample written last. The delay is held to 1..size-2;
-// a line of fewer than two samples (not prepared yet) reads silence. Inline, because the effects
-// call it for every sample.
-inline float readDelay (const std::vector<float>& line, int writeIndex, float delay)
+// Where a read falls: the slot before it, the slot after it and the fraction of the way between.
+struct DelayTap
 {
-    const int size = (int) line.size();
-    if (size < 2)
-        return 0.0f;
+    int index;
+    int next;
+    float frac;
+};
 
+// The tap of readDelay on a line of size samples (at least two). Apart from the line, so that a
+// block's taps can be placed before its samples run.
+inline DelayTap delayTap (int size, int writeIndex, float delay)
+{
     // std::min keeps its first argument when the delay is NaN.
     delay = std::min ((float) (size - 2), delay);
     if (delay < 1.0f)
@@ -28,7 +30,23 @@ inline float readDelay (const std::vector<float>& line, int writeIndex, float de
 
     const int i = (r >= 0.0f && r < (float) size) ? (int) r : 0;
     const float frac = std::clamp (r - (float) i, 0.0f, 1.0f);
-    const int j = i + 1 == size ? 0 : i + 1;
-    return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * frac;
+    return { i, i + 1 == size ? 0 : i + 1, frac };
+}
+
+inline float readTap (const float* line, DelayTap tap)
+{
+    return line[tap.index] + (line[tap.next] - line[tap.index]) * tap.frac;
+}
+
+// Linear-interpolated read from a circular delay line. writeIndex is the write position after this
+// sample's write, so a delay of 1 reads the sample written last. The delay is held to 1..size-2;
+// a line of fewer than two samples (not prepared yet) reads silence. Inline, because the effects
+// call it for every sample.
+inline float readDelay (const std::vector<float>& line, int writeIndex, float delay)
+{
+    const int size = (int) line.size();
+    if (size < 2)
+        return 0.0f;
+    return readTap (line.data(), delayTap (size, writeIndex, delay));
 }
 } // namespace Studio

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Studio
 {
@@ -19,6 +20,101 @@ void moveToward (float& value, float target, float step)
         value = std::min (value + step, target);
     else if (value > target)
         value = std::max (value - step, target);
+}
+
+// The values of m steps of moveToward. Once at the target the ramp stays there.
+void ramp (float& value, float target, float step, float* out, int m)
+{
+    if (value == target)
+    {
+        std::fill (out, out + m, value);
+        return;
+    }
+    for (int k = 0; k < m; ++k)
+    {
+        moveToward (value, target, step);
+        out[k] = value;
+    }
+}
+
+using IntLanes = int __attribute__ ((vector_size (16)));
+
+FloatLanes loadLanes (const float* from) noexcept
+{
+    FloatLanes v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+IntLanes loadLanes (const int* from) noexcept
+{
+    IntLanes v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename Lanes, typename T>
+void storeLanes (T* to, Lanes v) noexcept
+{
+    std::memcpy (to, &v, sizeof (v));
+}
+
+// The left and right values in the first two lanes; the others run on zeros and are never read.
+FloatLanes pairOf (float left, float right) noexcept
+{
+    return FloatLanes { left, right, 0.0f, 0.0f };
+}
+
+// The taps of a chunk's samples, one array per field, so that four are placed at once.
+struct ChunkTaps
+{
+    std::array<int, ChorusPhaser::chunkSize> index, next;
+    std::array<float, ChorusPhaser::chunkSize> frac;
+
+    DelayTap at (int k) const noexcept { return { index[(size_t) k], next[(size_t) k], frac[(size_t) k] }; }
+
+    // delayTap for the four samples from k on, lane by lane the same operations.
+    void place (int k, int size, IntLanes writeIndex, FloatLanes delay) noexcept
+    {
+        const FloatLanes sizeF = FloatLanes {} + (float) size;
+        const FloatLanes longest = FloatLanes {} + (float) (size - 2);
+        delay = delay < longest ? delay : longest; // std::min (longest, delay)
+        delay = delay < 1.0f ? FloatLanes {} + 1.0f : delay;
+        FloatLanes r = __builtin_convertvector (writeIndex, FloatLanes) - delay;
+        r = r < 0.0f ? r + sizeF : r;
+        r = r >= sizeF ? r - sizeF : r;
+        const IntLanes inRange = (r >= 0.0f) & (r < sizeF);
+        const IntLanes i = inRange & __builtin_convertvector (r, IntLanes);
+        FloatLanes f = r - __builtin_convertvector (i, FloatLanes);
+        f = f < 0.0f ? FloatLanes {} : (1.0f < f ? FloatLanes {} + 1.0f : f); // std::clamp (f, 0, 1)
+        storeLanes (index.data() + k, i);
+        storeLanes (next.data() + k, i + 1 == size ? IntLanes {} : i + 1);
+        storeLanes (frac.data() + k, f);
+    }
+};
+
+// The two chorus taps of m samples (rounded up to whole lanes) from their LFO phases and the write
+// positions after their writes. They move in opposite directions between base and base + sweep.
+void placeTaps (const float* phases, const int* written, int m, int size, float base, float sweep,
+                std::array<ChunkTaps, 2>& taps) noexcept
+{
+    for (int k = 0; k < m; k += 4)
+    {
+        const FloatLanes q = 2.0f * loadLanes (phases + k) - 1.0f;
+        const FloatLanes magnitude = (FloatLanes) ((IntLanes) q & 0x7fffffff);
+        const FloatLanes tri = 1.0f - 2.0f * magnitude;
+        const IntLanes w = loadLanes (written + k);
+        taps[0].place (k, size, w, base + sweep * (0.5f + 0.5f * tri));
+        taps[1].place (k, size, w, base + sweep * (0.5f - 0.5f * tri));
+    }
+}
+
+// The pedal's output for m samples: with wet at 0 it is x exactly, whatever the effect computes.
+void mixChunk (const float* in, const float* chorus, const float* phaser, const float* wets, const float* mixes,
+               int m, float* out)
+{
+    for (int k = 0; k < m; ++k)
+        out[k] = in[k] + wets[k] * ((chorus[k] + (phaser[k] - chorus[k]) * mixes[k]) - in[k]);
 }
 
 // The phaser's all-pass coefficient (g - 1) / (g + 1), g = tan (pi f / sr), for the sweep
@@ -226,50 +322,87 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             bestCoefficientFill (phases.data(), m, 0.25f * (float) ch, octaves, maxBreak, piOverRate,
                                  coefficients[(size_t) ch].data());
 
+        // Where each sample's two taps fall: the write position after the sample's write and the
+        // triangle of its phase are known before the samples run. Four samples at a time, so the
+        // phases past the chunk's end are set to a harmless zero.
+        std::array<int, chunkSize> written;
+        for (int k = 0, w = writeIndex; k < m; ++k)
+        {
+            if (++w >= size)
+                w = 0;
+            written[(size_t) k] = w;
+        }
+        std::fill (phases.begin() + m, phases.end(), 0.0f);
+        std::fill (written.begin() + m, written.end(), 0);
+        std::array<ChunkTaps, 2> taps;
+        placeTaps (phases.data(), written.data(), m, size, base, sweep, taps);
+
+        // The filters, one sample after another; the mix waits for the whole chunk. The dry samples
+        // are kept apart, so that the output may be written over the input.
+        std::array<float, chunkSize> dry;
+        std::copy (in + start, in + start + m, dry.begin());
+        std::array<std::array<float, chunkSize>, 2> chorusOut, phaserOut;
+        // The state in locals, which the compiler may keep in registers: the line's stores cannot
+        // touch them.
+        float* line = delayLine.data();
+        // The left and right filters run side by side, in the first two lanes of a vector.
+        auto lpIn = inputLp;
+        FloatLanes tapLp0 = pairOf (tapLp[0][0], tapLp[1][0]);
+        FloatLanes tapLp1 = pairOf (tapLp[0][1], tapLp[1][1]);
+        std::array<FloatLanes, 4> chain;
+        for (size_t stage = 0; stage < chain.size(); ++stage)
+            chain[stage] = pairOf (allpass[0][stage], allpass[1][stage]);
+        FloatLanes back = pairOf (feedback[0], feedback[1]);
+        int at = writeIndex;
         for (int k = 0; k < m; ++k)
         {
-            const int i = start + k;
-            const float x = in[i];
-            const float p = phases[(size_t) k];
+            const float x = dry[(size_t) k];
 
             // The delay line holds a darkened copy, so the moving taps do not alias.
-            inputLp[0] += (x - inputLp[0]) * c;
-            inputLp[1] += (inputLp[0] - inputLp[1]) * c;
-            delayLine[(size_t) writeIndex] = inputLp[1];
-            if (++writeIndex >= size)
-                writeIndex = 0;
+            lpIn[0] += (x - lpIn[0]) * c;
+            lpIn[1] += (lpIn[0] - lpIn[1]) * c;
+            line[at] = lpIn[1];
+            if (++at >= size)
+                at = 0;
 
-            // The two taps move in opposite directions between 6 ms and 6 ms + 4 ms x depth.
-            const float tri = 1.0f - 2.0f * std::abs (2.0f * p - 1.0f);
-            const float tapDelay[2] = { base + sweep * (0.5f + 0.5f * tri), base + sweep * (0.5f - 0.5f * tri) };
-            float chorusOut[2];
-            float phaserOut[2];
-            for (int ch = 0; ch < 2; ++ch)
+            const FloatLanes xs = FloatLanes {} + x;
+            tapLp0 += (pairOf (readTap (line, taps[0].at (k)), readTap (line, taps[1].at (k))) - tapLp0) * c;
+            tapLp1 += (tapLp0 - tapLp1) * c;
+            const FloatLanes chorusPair = (xs + tapLp1) * h;
+
+            const FloatLanes a = pairOf (coefficients[0][(size_t) k], coefficients[1][(size_t) k]);
+            FloatLanes s = xs + 0.45f * back;
+            for (auto& z : chain)
             {
-                auto& lp = tapLp[(size_t) ch];
-                lp[0] += (readDelay (delayLine, writeIndex, tapDelay[ch]) - lp[0]) * c;
-                lp[1] += (lp[0] - lp[1]) * c;
-                chorusOut[ch] = (x + lp[1]) * h;
-
-                const float a = coefficients[(size_t) ch][(size_t) k];
-                float s = x + 0.45f * feedback[(size_t) ch];
-                for (auto& z : allpass[(size_t) ch])
-                {
-                    const float y = a * s + z;
-                    z = s - a * y;
-                    s = y;
-                }
-                feedback[(size_t) ch] = s;
-                phaserOut[ch] = (x + s) * 0.5f;
+                const FloatLanes y = a * s + z;
+                z = s - a * y;
+                s = y;
             }
+            back = s;
+            const FloatLanes phaserPair = (xs + s) * 0.5f;
 
-            moveToward (wet, wetTarget, step);
-            moveToward (phaserMix, mixTarget, step);
-
-            // With wet at 0 this is x exactly, whatever the effect computes.
-            left[i] = x + wet * ((chorusOut[0] + (phaserOut[0] - chorusOut[0]) * phaserMix) - x);
-            right[i] = x + wet * ((chorusOut[1] + (phaserOut[1] - chorusOut[1]) * phaserMix) - x);
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                chorusOut[ch][(size_t) k] = chorusPair[ch];
+                phaserOut[ch][(size_t) k] = phaserPair[ch];
+            }
         }
+        inputLp = lpIn;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            tapLp[ch] = { tapLp0[ch], tapLp1[ch] };
+            for (size_t stage = 0; stage < chain.size(); ++stage)
+                allpass[ch][stage] = chain[stage][ch];
+            feedback[ch] = back[ch];
+        }
+        writeIndex = at;
+
+        // The crossfades' ramps, then the mix of the chunk's samples side by side.
+        std::array<float, chunkSize> wets, mixes;
+        ramp (wet, wetTarget, step, wets.data(), m);
+        ramp (phaserMix, mixTarget, step, mixes.data(), m);
+        mixChunk (dry.data(), chorusOut[0].data(), phaserOut[0].data(), wets.data(), mixes.data(), m, left + start);
+        mixChunk (dry.data(), chorusOut[1].data(), phaserOut[1].data(), wets.data(), mixes.data(), m, right + start);
     }
 
     // Every input sample passes the delay line's low-pass and the phaser's feedback, on or off: one

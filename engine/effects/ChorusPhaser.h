@@ -19,6 +19,12 @@ void phaserCoefficients (VectorUnit unit, const float* phases, int m, float offs
 class ChorusPhaser
 {
 public:
+    // The LFO phases, phaser coefficients and tap positions are worked out for up to this many
+    // samples at a time (whole groups of four), in loops that run side by side, before the samples
+    // themselves are run.
+    static constexpr int chunkSize = 64;
+    static_assert (chunkSize % 4 == 0);
+
     // Sizes the delay line for the rate and clears the filters and the LFO. The crossfade positions
     // survive, so a device restart does not fade the effect in again.
     void prepare (double newSampleRate);
@@ -59,9 +65,5 @@ private:
     std::array<float, 2> feedback {};
     bool silentSinceCleared = true; // the memory was cleared and no block has run since
     bool idle = false;
-
-    // The LFO phases and phaser coefficients are worked out for up to this many samples at a time,
-    // in loops the compiler can vectorize, before the samples themselves are run.
-    static constexpr int chunkSize = 64;
 };
 } // namespace Studio
