@@ -382,3 +382,38 @@ TEST (ChorusPhaserTest, EveryVectorUnitGivesThePlainCoefficientsBitForBit)
     if (compared == 0)
         GTEST_SKIP() << "this processor has no wider vector unit";
 }
+
+// Everything the pedal runs on (the LFO, the taps, the crossfades, the filters) moves per sample, so
+// the block size the host asks for changes no bit, through switching on, to the phaser, off and on.
+TEST (ChorusPhaserTest, AnyBlockSizeGivesTheSameBits)
+{
+    const Pedal settings[] = { { true, false, 0.35f, 0.6f },
+                               { true, false, 0.9f, 1.0f },
+                               { true, true, 0.5f, 0.3f },
+                               { false, true, 0.5f, 0.3f },
+                               { true, false, 0.0f, 0.0f } };
+    const auto in = noise (6000, 0.5f, 7);
+    auto render = [&] (int block)
+    {
+        Studio::ChorusPhaser c;
+        c.prepare (44100.0);
+        Stereo out;
+        size_t pos = 0;
+        for (const auto& pedal : settings)
+        {
+            const std::vector<float> part (in.begin() + (long) pos, in.begin() + (long) pos + 1200);
+            const auto o = run (c, part, pedal, block);
+            out.left.insert (out.left.end(), o.left.begin(), o.left.end());
+            out.right.insert (out.right.end(), o.right.begin(), o.right.end());
+            pos += 1200;
+        }
+        return out;
+    };
+    const auto whole = render (512);
+    for (const int block : { 1, 7, 63, 64, 65, 300 })
+    {
+        const auto cut = render (block);
+        EXPECT_EQ (std::memcmp (cut.left.data(), whole.left.data(), whole.left.size() * sizeof (float)), 0) << block;
+        EXPECT_EQ (std::memcmp (cut.right.data(), whole.right.data(), whole.right.size() * sizeof (float)), 0) << block;
+    }
+}
