@@ -223,7 +223,7 @@ TEST (TapeFile, SavedBytesMatchTheFrameworkWriterForEverySampleValue)
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i < n; ++i)
         {
-            const auto sample = (int16_t) ((i * 40503 + c * 12345) & 0xffff);
+            const auto sample = (int16_t) (((unsigned) i * 40503u + (unsigned) c * 12345u) & 0xffffu);
             p.tapeDeck.tracks[(size_t) c][(size_t) i] = sample;
             levels.setSample (c, i, (float) sample * Studio::TapeDeck::sampleScale);
         }
