@@ -20,7 +20,7 @@ public:
     // A new size needs a new face; the next paint renders it.
     void resized() override;
 
-    // Polled by the editor's 33 ms timer on the faces that follow the engine.
+    // Polled by the editor's 33 ms tick on the faces that follow the engine.
     virtual void tick() {}
 
 protected:
