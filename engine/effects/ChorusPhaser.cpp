@@ -37,8 +37,6 @@ void ramp (float& value, float target, float step, float* out, int m)
     }
 }
 
-using IntLanes = int __attribute__ ((vector_size (16)));
-
 FloatLanes loadLanes (const float* from) noexcept
 {
     FloatLanes v;
@@ -76,20 +74,10 @@ struct ChunkTaps
     // delayTap for the four samples from k on, lane by lane the same operations.
     void place (int k, int size, IntLanes writeIndex, FloatLanes delay) noexcept
     {
-        const FloatLanes sizeF = FloatLanes {} + (float) size;
-        const FloatLanes longest = FloatLanes {} + (float) (size - 2);
-        delay = delay < longest ? delay : longest; // std::min (longest, delay)
-        delay = delay < 1.0f ? FloatLanes {} + 1.0f : delay;
-        FloatLanes r = __builtin_convertvector (writeIndex, FloatLanes) - delay;
-        r = r < 0.0f ? r + sizeF : r;
-        r = r >= sizeF ? r - sizeF : r;
-        const IntLanes inRange = (r >= 0.0f) & (r < sizeF);
-        const IntLanes i = inRange & __builtin_convertvector (r, IntLanes);
-        FloatLanes f = r - __builtin_convertvector (i, FloatLanes);
-        f = f < 0.0f ? FloatLanes {} : (1.0f < f ? FloatLanes {} + 1.0f : f); // std::clamp (f, 0, 1)
-        storeLanes (index.data() + k, i);
-        storeLanes (next.data() + k, i + 1 == size ? IntLanes {} : i + 1);
-        storeLanes (frac.data() + k, f);
+        const auto taps = delayTaps (IntLanes {} + size, writeIndex, delay);
+        storeLanes (index.data() + k, taps.index);
+        storeLanes (next.data() + k, taps.next);
+        storeLanes (frac.data() + k, taps.frac);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "effects/SpringReverb.h"
 #include "dsp/DspMath.h"
+#include "dsp/DelayLine.h"
 #include "dsp/Finite.h"
 #include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
@@ -28,8 +29,6 @@ Floats load (const float* from) noexcept
 
 void store (float* to, Floats v) noexcept { std::memcpy (to, &v, sizeof (v)); }
 
-Floats splat (float x) noexcept { return Floats {} + x; }
-
 // Two samples' dispersion rows side by side.
 using Pair = float __attribute__ ((vector_size (32)));
 
@@ -56,21 +55,11 @@ __attribute__ ((always_inline)) inline void fillWobble (const float* phases, int
 // after this sample's write, `delay` each spring's delay in samples. The fourth lane reads nothing.
 __attribute__ ((always_inline)) inline Floats readDelays (const std::array<const float*, 3>& lines, Ints sizes, Ints at, Floats delay) noexcept
 {
-    const Floats size = __builtin_convertvector (sizes, Floats);
-    const Floats longest = size - 2.0f;
-    delay = delay < longest ? delay : longest; // as std::min, which keeps the longest for no number
-    delay = delay < 1.0f ? splat (1.0f) : delay;
-    Floats r = __builtin_convertvector (at, Floats) - delay;
-    r = r < 0.0f ? r + size : r;
-    r = r >= size ? r - size : r;
-    const Ints inRange = (r >= 0.0f) & (r < size);
-    const Ints i = inRange & __builtin_convertvector (r, Ints);
-    Floats frac = r - __builtin_convertvector (i, Floats);
-    frac = frac < 0.0f ? splat (0.0f) : (1.0f < frac ? splat (1.0f) : frac); // as std::clamp
-    const Ints j = i + 1 == sizes ? Ints {} : i + 1;
+    const auto tap = delayTaps (sizes, at, delay);
+    const Ints i = tap.index, j = tap.next;
     const Floats a { lines[0][i[0]], lines[1][i[1]], lines[2][i[2]], 0.0f };
     const Floats b { lines[0][j[0]], lines[1][j[1]], lines[2][j[2]], 0.0f };
-    return a + (b - a) * frac;
+    return a + (b - a) * tap.frac;
 }
 
 // Writes lane j of n dispersion rows into a delay line from its write position on, and returns the
