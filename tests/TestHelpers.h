@@ -67,6 +67,12 @@ struct StudioProcessorProbe
         p.updateRhythmSettings();
         return p.rhythmSettings;
     }
+    // The voice's settings as the synthesizer stage builds them from the parameters.
+    static const Q580::ClassicSettings& synthSettings (StudioProcessor& p)
+    {
+        p.updateSynthSettings();
+        return p.synthSettings;
+    }
 };
 
 namespace Testing

@@ -3,7 +3,7 @@
 #include "AllocationCounter.h"
 #include "dsp/DspMath.h"
 #include "processor/Presets.h"
-#include "TestHelpers.h"
+#include "synth/VoiceTesting.h"
 
 #include <cmath>
 #include <limits>
@@ -14,45 +14,18 @@
 
 namespace
 {
+using Testing::frequencyOf;
+using Testing::magnitudeAt;
+using Testing::off;
+using Testing::on;
+using Testing::playNote;
+using Testing::renderSynth;
+using Testing::renderVoice;
+using Testing::sineSettings;
+using Testing::withProgram;
+
 constexpr int flute = 1;
 constexpr int brass = 2;
-
-// Frequency from the rising zero crossings (linearly interpolated) of x[from..to).
-double frequencyOf (const std::vector<float>& x, double rate, int from, int to)
-{
-    double mean = 0.0;
-    for (int i = from; i < to; ++i)
-        mean += x[(size_t) i];
-    mean /= std::max (1, to - from);
-
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = from + 1; i < to; ++i)
-    {
-        const double a = x[(size_t) i - 1] - mean, b = x[(size_t) i] - mean;
-        if (a < 0.0 && b >= 0.0)
-        {
-            const double t = (i - 1) + a / (a - b);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
-}
-
-// Renders like Testing::render but keeps the synthesizer's channel (levelled, before the chorus).
-std::vector<float> renderSynth (StudioProcessor& p, int numSamples, int blockSize, const juce::MidiBuffer& events = {})
-{
-    std::vector<float> out;
-    out.reserve ((size_t) numSamples);
-    Testing::render (p, numSamples, blockSize, events, [&] (int n) {
-        const float* synth = p.scratch.getReadPointer (Studio::Scratch::synth);
-        out.insert (out.end(), synth, synth + n);
-    });
-    return out;
-}
 
 // One block of the given length holding the given messages at the given positions.
 void processBlock (StudioProcessor& p, int n, std::initializer_list<std::pair<juce::MidiMessage, int>> messages)
@@ -62,47 +35,6 @@ void processBlock (StudioProcessor& p, int n, std::initializer_list<std::pair<ju
     for (const auto& [m, pos] : messages)
         midi.addEvent (m, pos);
     p.processBlock (block, midi);
-}
-
-std::unique_ptr<StudioProcessor> withProgram (int program, double rate = 48000.0)
-{
-    auto p = Testing::makePrepared (rate, 512);
-    p->setCurrentProgram (program);
-    return p;
-}
-
-juce::MidiMessage on (int key, int channel = 1) { return juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100); }
-juce::MidiMessage off (int key, int channel = 1) { return juce::MidiMessage::noteOff (channel, key); }
-
-// Settings of a plain held sine with an instant attack, for the voice on its own.
-Q580::ClassicSettings sineSettings()
-{
-    Q580::ClassicSettings s;
-    s.mode = Q580::Sine;
-    s.attack = 0.0f;
-    s.sustain = 9.0f;
-    s.decay = 4.0f;
-    s.lower = 7.0f;
-    s.bright = 0.0f;
-    s.expand = 1.0f;
-    return s;
-}
-
-std::vector<float> renderVoice (Q580::ClassicSynth& v, const Q580::ClassicSettings& s, int numSamples, int pieceLength = 32)
-{
-    std::vector<float> out ((size_t) numSamples, 0.0f);
-    for (int pos = 0; pos < numSamples; pos += pieceLength)
-        v.render (out.data() + pos, std::min (pieceLength, numSamples - pos), s);
-    return out;
-}
-
-// A fresh voice at the rate plays one note with the settings.
-std::vector<float> playNote (const Q580::ClassicSettings& s, int note, int numSamples, double rate = 48000.0)
-{
-    Q580::ClassicSynth v;
-    v.prepare (rate);
-    v.noteOn (note, s);
-    return renderVoice (v, s, numSamples);
 }
 } // namespace
 
@@ -358,20 +290,6 @@ TEST (SynthVoice, GlideBendAndCapFollowTheirFormulas)
     high.pitchWheel = 1.0f;
     high.lower = 10.0f;
     EXPECT_NEAR (frequencyOf (playNote (high, 127, 4800), sr, 480, 4800), 0.45 * sr, 30.0);
-}
-
-// Magnitude of x[from..to) at a frequency (a single DFT bin under a Hann window).
-double magnitudeAt (const std::vector<float>& x, double rate, double hz, int from, int to)
-{
-    double re = 0.0, im = 0.0;
-    for (int i = from; i < to; ++i)
-    {
-        const double a = 6.283185307179586 * hz * i / rate;
-        const double w = 0.5 - 0.5 * std::cos (6.283185307179586 * (i - from) / (to - from));
-        re += w * x[(size_t) i] * std::cos (a);
-        im += w * x[(size_t) i] * std::sin (a);
-    }
-    return std::hypot (re, im) / (to - from);
 }
 
 // The strongest frequency between lo and hi Hz, in steps of 0.25 Hz.
