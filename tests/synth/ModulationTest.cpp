@@ -20,7 +20,6 @@ constexpr int flute = 1;
 struct Line
 {
     double slope = 0.0, intercept = 0.0;
-    double at (double x) const { return slope * x + intercept; }
 };
 
 Line fitLine (const std::vector<double>& xs, const std::vector<double>& ys)
@@ -64,10 +63,18 @@ private:
 // running at 1000 x "q580_vibSpeed" Hz from the note's start, heard once max (vibDelay, 0) x 0.1 s
 // of the note have passed.
 
+namespace
+{
 struct VibratoCase
 {
     float vibrato, vibDepth, vibSpeed, vibDelay; // raw parameter values
 };
+
+void PrintTo (const VibratoCase& c, std::ostream* os)
+{
+    *os << "vibrato " << c.vibrato << " depth " << c.vibDepth << " speed " << c.vibSpeed << " delay " << c.vibDelay;
+}
+} // namespace
 
 class SynthVibrato : public FromParameters, public ::testing::WithParamInterface<VibratoCase>
 {
@@ -142,12 +149,20 @@ INSTANTIATE_TEST_SUITE_P (Cases, SynthVibrato,
 // Bend: each new note starts steps[k] x 0.5 x 0.3 x (bend x 0.1) octave off its pitch for the k-th
 // 1/55 s, with steps -4.02, -3.24, -2.4, -1.62, -0.83, and sits on its pitch after the fifth.
 
+namespace
+{
 struct BendCase
 {
     float bend;
     double rate;
     bool fromAHeldNote; // the note is struck while another one sounds
 };
+
+void PrintTo (const BendCase& c, std::ostream* os)
+{
+    *os << "bend " << c.bend << " at " << c.rate << (c.fromAHeldNote ? " from a held note" : "");
+}
+} // namespace
 
 class SynthBend : public ::testing::TestWithParam<BendCase>
 {
@@ -172,8 +187,8 @@ TEST_P (SynthBend, ClimbsToEachNoteInFiveStepsOfA55thOfASecond)
     const int n = (int) (0.1 * c.rate);
     const auto out = Testing::renderVoice (v, s, n);
 
-    // Crossing j falls at time t_j; within one step j grows as f t + b, so each step's line gives its
-    // pitch, and where two steps' lines meet is the moment the pitch stepped.
+    // Within a step the count of rising zero crossings grows in a straight line with time: its slope is
+    // the step's pitch, and where two steps' lines meet is the moment the pitch stepped.
     const auto crossings = Testing::risingCrossings (out, 0, n);
     std::vector<Line> lines;
     for (int k = 0; k < 6; ++k)
@@ -193,8 +208,6 @@ TEST_P (SynthBend, ClimbsToEachNoteInFiveStepsOfA55thOfASecond)
     }
     for (int k = 1; k < 6; ++k)
     {
-        if (steps[k - 1] * c.bend == 0.0)
-            continue;
         const double met = (lines[(size_t) k].intercept - lines[(size_t) k - 1].intercept)
                          / (lines[(size_t) k - 1].slope - lines[(size_t) k].slope);
         // The step falls on the first sample at or past k / 55 s.
@@ -213,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, SynthBend,
 // half way. It adds u = repeat x 0.27 x e1 x e2 to the amplifier's 9 x e1 (both times 0.1), so a held
 // note's level swells by a factor 1 + 0.03 x repeat x e2.
 
+namespace
+{
 // How much louder a note sounds than the same note played plain, over a window of whole cycles
 // around each sample (whatever small shifts of phase lie between the two), after 20 ms; as a
 // fraction of the given full swell.
@@ -261,6 +276,12 @@ struct RepeatCase
 {
     float repeat, rate, decay; // raw parameter values
 };
+
+void PrintTo (const RepeatCase& c, std::ostream* os)
+{
+    *os << "repeat " << c.repeat << " rate " << c.rate << " decay " << c.decay;
+}
+} // namespace
 
 class SynthRepeat : public FromParameters, public ::testing::WithParamInterface<RepeatCase>
 {
@@ -343,10 +364,18 @@ INSTANTIATE_TEST_SUITE_P (Cases, SynthRepeat,
 // traveler (bent into a knee above 7.2 that stays below 8), with damping k = 1 / Q and
 // Q = 0.9 x sqrt (max (1, (expand^2 x 0.4 + 0.5) / 0.9)). At its corner a stage gives Q.
 
+namespace
+{
 struct HighPassCase
 {
     float upper, expand;
 };
+
+void PrintTo (const HighPassCase& c, std::ostream* os)
+{
+    *os << "upper " << c.upper << " expand " << c.expand;
+}
+} // namespace
 
 class SynthHighPass : public ::testing::TestWithParam<HighPassCase>
 {
