@@ -43,9 +43,11 @@ bool Studio::isUsableSettingsFile (const juce::File& settings)
         const auto key = value->getStringAttribute ("name");
         if (key == "filterState" && ! isRestorableEncodedState (value->getStringAttribute ("val")))
             return false;
-        // The device setup is parsed again from its text when the audio devices open.
-        if (key == "audioSetup" && value->getFirstChildElement() == nullptr
-            && ! passesSettingsGate (value->getStringAttribute ("val")))
+        // The device setup is parsed again from its text when the audio devices open. An empty one is
+        // what the wrapper writes for the default devices.
+        const auto setupText = value->getStringAttribute ("val");
+        if (key == "audioSetup" && value->getFirstChildElement() == nullptr && setupText.isNotEmpty()
+            && ! passesSettingsGate (setupText))
             return false;
     }
     return true;

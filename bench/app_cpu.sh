@@ -2,8 +2,9 @@
 # The running app's CPU use, as a user's desk would see it: the built stand-alone under a virtual
 # display, its sound going to ALSA's default device paced at real time (as in the end-to-end test).
 # Prints the share of one core (user + system time from /proc over SECONDS, default 30) with the
-# window open and idle, then with a four-track tape and the rhythm box playing, each followed by
-# the share of every thread that used any time (the audio thread's own share among them).
+# window open and idle, idle again after a message box has closed (nothing focused), then with a
+# four-track tape and the rhythm box playing, each followed by the share of every thread that used
+# any time (the audio thread's own share among them).
 #
 # bench/app_cpu.sh [SECONDS]   (after scripts/build)
 set -u
@@ -54,6 +55,16 @@ sleep 3
 share=$(cpuShare)
 echo "app-cpu idle, window open: $share % of one core over $seconds s"
 cat "$out/threads.txt"
+
+# A box answered and gone: on a display without a window manager nothing has the system focus
+# afterwards, until the user comes back to the window.
+clickFor 1231 31 "New tape" >/dev/null || fail "no \"New tape\" box"
+answer "New tape" Escape
+sleep 2
+share=$(cpuShare)
+echo "app-cpu idle after a box closed, nothing focused: $share % of one core over $seconds s"
+cat "$out/threads.txt"
+focus "$main"
 
 mkdir -p "$music"
 "$probe" maketape "$music/Four.wav" "Four tracks" $((seconds + 20)) || fail "could not write the tape"

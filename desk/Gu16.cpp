@@ -39,7 +39,7 @@ void drawCase (juce::Graphics& g, float w, float h)
 void drawHeader (juce::Graphics& g, float w)
 {
     const auto red = Hardware::colours::red;
-    drawUnitName (g, "GU-16", { 20.0f, 12.0f, 100.0f, 30.0f }, Hardware::italicFont (26.0f, true),
+    drawUnitName (g, "GU-16", { 20.0f, 12.0f, 100.0f, 30.0f }, Hardware::italicLabelFont (26.0f, true),
                   juce::Colour (0xffd9d8d4), juce::Justification::centredLeft);
     drawLegend (g, "Rhythm memory  \xc2\xb7  8 patterns", { 116.0f, 20.0f, 220.0f, 16.0f }, 9.5f, red,
                 juce::Justification::centredLeft);

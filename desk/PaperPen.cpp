@@ -11,16 +11,6 @@ namespace
 const juce::Colour wash { 0x30f8e9a8 };      // a faint yellow over the paper
 const juce::Colour selection { 0x553a6ad8 };
 
-// The framework posts Return and Escape as messages to the editor. A click on another line that
-// lands before a posted Escape would commit the text the user had just cancelled, so the pen's
-// editor acts on both keys as they are pressed.
-class PenEditor : public juce::TextEditor
-{
-protected:
-    void returnPressed() override { juce::NullCheckedInvocation::invoke (onReturnKey); }
-    void escapePressed() override { juce::NullCheckedInvocation::invoke (onEscapeKey); }
-};
-
 void dress (juce::TextEditor& e, float fontHeight, juce::Justification justification)
 {
     e.setFont (handwriting (fontHeight));
@@ -34,21 +24,47 @@ void dress (juce::TextEditor& e, float fontHeight, juce::Justification justifica
     e.setColour (juce::TextEditor::backgroundColourId, wash);
     e.setColour (juce::TextEditor::textColourId, Hardware::colours::ink);
     e.setColour (juce::TextEditor::highlightColourId, selection);
+    // The framework's white would all but vanish on the pale blue: the old name stays readable.
+    e.setColour (juce::TextEditor::highlightedTextColourId, Hardware::colours::ink);
     e.setColour (juce::CaretComponent::caretColourId, Hardware::colours::ink);
 }
-
-void forgetCallbacks (juce::TextEditor& e)
-{
-    e.onReturnKey = nullptr;
-    e.onEscapeKey = nullptr;
-    e.onFocusLost = nullptr;
-}
 } // namespace
+
+// The framework posts Return and Escape as messages to the editor. A click on another line that
+// lands before a posted Escape would commit the text the user had just cancelled, so the pen's
+// editor acts on both keys as they are pressed.
+//
+// While it is open the editor is modal: a mouse-down anywhere else in the window, on whatever it
+// lands (bare wood, the deck's metal, the hatch, the paper), reaches the editor first as an input
+// attempt, which commits. Once the editor has left its modal state the framework hands the click on
+// to where it landed, so the hatch opens only after the name is stored. And no other component
+// takes the keyboard while the pen is open.
+class PaperPen::Editor : public juce::TextEditor
+{
+public:
+    std::function<void()> onClickAway;
+
+    void inputAttemptWhenModal() override { juce::NullCheckedInvocation::invoke (onClickAway); }
+
+    void forgetCallbacks()
+    {
+        onReturnKey = nullptr;
+        onEscapeKey = nullptr;
+        onFocusLost = nullptr;
+        onClickAway = nullptr;
+    }
+
+protected:
+    void returnPressed() override { juce::NullCheckedInvocation::invoke (onReturnKey); }
+    void escapePressed() override { juce::NullCheckedInvocation::invoke (onEscapeKey); }
+};
+
+PaperPen::PaperPen() = default;
 
 PaperPen::~PaperPen()
 {
     if (editor != nullptr)
-        forgetCallbacks (*editor); // losing the focus while it goes must not call back into the pen
+        editor->forgetCallbacks(); // losing the focus while it goes must not call back into the pen
     onDone = nullptr;
     editor.reset();
 }
@@ -59,19 +75,20 @@ void PaperPen::write (juce::Component& host, juce::Rectangle<int> area, const ju
     finish (true);
     onDone = std::move (onWritten);
 
-    editor = std::make_unique<PenEditor>();
-    dress (*editor, fontHeight, justification);
-    editor->setText (text, false);
-    editor->selectAll();
-    listenTo (*editor);
+    auto opened = std::make_unique<Editor>();
+    dress (*opened, fontHeight, justification);
+    opened->setText (text, false);
+    opened->selectAll();
+    listenTo (*opened);
 
-    editor->setBounds (area);
-    host.addAndMakeVisible (*editor);
-    editor->grabKeyboardFocus();
+    opened->setBounds (area);
+    host.addAndMakeVisible (*opened);
+    editor = std::move (opened);
+    editor->enterModalState (true); // takes the keyboard focus
     host.repaint();
 }
 
-void PaperPen::listenTo (juce::TextEditor& opened)
+void PaperPen::listenTo (Editor& opened)
 {
     // A focus loss is still posted, and may arrive after this editor closed and another opened:
     // each callback acts only while its own editor is the open one.
@@ -83,6 +100,7 @@ void PaperPen::listenTo (juce::TextEditor& opened)
     opened.onReturnKey = [closeIfOpen] { closeIfOpen (true); };
     opened.onEscapeKey = [closeIfOpen] { closeIfOpen (false); };
     opened.onFocusLost = [closeIfOpen] { closeIfOpen (true); };
+    opened.onClickAway = [closeIfOpen] { closeIfOpen (true); };
 }
 
 void PaperPen::finish (bool commit)
@@ -90,10 +108,12 @@ void PaperPen::finish (bool commit)
     if (editor == nullptr)
         return;
 
-    std::shared_ptr<juce::TextEditor> closing (editor.release());
+    std::shared_ptr<Editor> closing (editor.release());
     auto done = std::exchange (onDone, nullptr);
-    forgetCallbacks (*closing);
+    closing->forgetCallbacks();
     const auto text = closing->getText();
+    // Out of its modal state at once: a click that closed it goes on to where it landed.
+    closing->exitModalState (0);
 
     if (auto* host = closing->getParentComponent())
     {
@@ -110,6 +130,11 @@ void PaperPen::finish (bool commit)
         done (text);
     if (onClose)
         onClose (commit);
+}
+
+juce::TextEditor* PaperPen::openEditor() const noexcept
+{
+    return editor.get();
 }
 
 bool PaperPen::covers (juce::Rectangle<int> area) const

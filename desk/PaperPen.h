@@ -8,8 +8,9 @@
 namespace Units
 {
 // A small editor in the handwriting font with which the user writes a line in place: the sheet's
-// title and track lines, the tape deck's name plates. Return and clicking away commit, Escape
-// cancels. One pen per host, on the message thread.
+// title and track lines, the tape deck's name plates. Return and a click anywhere else in the
+// window commit, Escape cancels; while it is open nothing else takes the keyboard. One pen per host,
+// on the message thread.
 class PaperPen
 {
 public:
@@ -18,7 +19,7 @@ public:
     // The most a sheet text holds; the processor keeps no more either.
     static constexpr int maxChars = 24;
 
-    PaperPen() = default;
+    PaperPen();
     ~PaperPen(); // closes an open edit without committing it
 
     // Commits any open edit, then opens an editor over `area` (host coordinates) holding `text`, all
@@ -30,7 +31,7 @@ public:
     void finish (bool commit);
 
     // The open editor, or null while nothing is being written.
-    juce::TextEditor* openEditor() const noexcept { return editor.get(); }
+    juce::TextEditor* openEditor() const noexcept;
 
     // True while the open editor lies over part of `area` (host coordinates): hosts leave out what
     // they would draw under it.
@@ -41,9 +42,10 @@ public:
     std::function<void (bool committed)> onClose;
 
 private:
-    void listenTo (juce::TextEditor& opened);
+    class Editor;
+    void listenTo (Editor& opened);
 
-    std::unique_ptr<juce::TextEditor> editor;
+    std::unique_ptr<Editor> editor;
     Written onDone;
 
     JUCE_DECLARE_NON_COPYABLE (PaperPen)

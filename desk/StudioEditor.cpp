@@ -66,6 +66,7 @@ StudioEditor::StudioEditor (StudioProcessor& studio)
 StudioEditor::~StudioEditor()
 {
     frames = {};
+    listenToWindow (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -191,13 +192,22 @@ void StudioEditor::keepKeyboardFocus()
     // is showing costs a round trip to the display server.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == &keys)
+    {
+        focusLeftAloneIn.reset();
         return;
+    }
+
+    // Left alone before, and nothing has moved since: after a box closes on a display without a
+    // window manager, nothing has the focus until the user comes back, and asking again and again
+    // would keep the display server busy for nothing.
+    const auto scene = currentFocusScene();
+    if (focusLeftAloneIn.has_value() && sameScene (*focusLeftAloneIn, scene))
+        return;
+    focusLeftAloneIn = scene;
 
     // Leave the focus alone while the user is busy elsewhere: another application, a box or chooser,
-    // or a drag that is still going on.
-    if (juce::Component::getCurrentlyModalComponent() != nullptr
-        || juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown() || ! isShowing()
-        || ! juce::Process::isForegroundProcess())
+    // the pen, or a drag that is still going on.
+    if (scene.modal != nullptr || scene.mouseDown || ! scene.foreground || ! isShowing())
         return;
 
     if (focused != nullptr)
@@ -212,6 +222,71 @@ void StudioEditor::keepKeyboardFocus()
     }
     if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
         keys.grabKeyboardFocus();
+}
+
+StudioEditor::FocusScene StudioEditor::currentFocusScene()
+{
+    FocusScene scene;
+    scene.focused = juce::Component::getCurrentlyFocusedComponent();
+    scene.stillThere = scene.focused;
+    scene.modal = juce::Component::getCurrentlyModalComponent();
+    scene.mouseDown = juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown();
+    scene.foreground = juce::Process::isForegroundProcess();
+    return scene;
+}
+
+bool StudioEditor::sameScene (const FocusScene& a, const FocusScene& b)
+{
+    // A focused component that was deleted and replaced at the same address is a new one.
+    const bool sameFocus = a.focused == b.focused && (a.focused == nullptr || a.stillThere.get() == b.focused);
+    return sameFocus && a.modal == b.modal && a.mouseDown == b.mouseDown && a.foreground == b.foreground;
+}
+
+void StudioEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    auto* window = getTopLevelComponent();
+    listenToWindow (window != this ? window : nullptr);
+}
+
+void StudioEditor::listenToWindow (juce::Component* window)
+{
+    if (keyWindow.getComponent() == window)
+        return;
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (&windowKeys);
+}
+
+bool StudioEditor::WindowKeys::forKeyboard() const
+{
+    // Only what no one on the way up used: the keyboard itself, the pen's editor and a box's own
+    // keys are left alone.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != &editor.keys && dynamic_cast<juce::TextEditor*> (focused) == nullptr
+           && juce::Component::getCurrentlyModalComponent() == nullptr && editor.keys.isShowing();
+}
+
+bool StudioEditor::WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (! forKeyboard())
+        return false;
+    const bool used = editor.keys.keyPressed (key);
+    if (used)
+        editor.keys.grabKeyboardFocus();
+    return used;
+}
+
+bool StudioEditor::WindowKeys::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    if (! forKeyboard())
+        return false;
+    const bool used = editor.keys.keyStateChanged (isKeyDown);
+    if (used && isKeyDown)
+        editor.keys.grabKeyboardFocus();
+    return used;
 }
 
 void StudioEditor::updateDisplay()

@@ -14,6 +14,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The whole studio in one window: a wooden desk of 1440 x 1000 units, scaled to the window, carrying
 // every unit's face, the track sheet, the synthesizer's panel and keyboard, the program display and the
@@ -28,6 +29,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // The desk's tick: the keyboard focus, the display, the faces, the panel and the sheet.
     void tick();
@@ -159,6 +161,38 @@ private:
     void askFirstIf (bool askFirst, const juce::String& title, const juce::String& message, const juce::String& yes,
                      std::function<void()> act);
 
+    // Keys that reach the window itself while the desk's keyboard does not hold the focus: the
+    // window takes the focus back from the keyboard when it is activated (on a display without a
+    // window manager, by the first key press itself), so that press would be lost. The keyboard
+    // plays it, and takes the focus for the keys that follow.
+    struct WindowKeys : juce::KeyListener
+    {
+        explicit WindowKeys (StudioEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+        bool forKeyboard() const;
+
+        StudioEditor& editor;
+    };
+    void listenToWindow (juce::Component* window);
+
+    // What the focus keeper last saw when it left the focus alone. It asks the display server only
+    // when this has changed: the answer cannot have changed otherwise, since the window's gaining the
+    // system focus moves the framework's focus too.
+    struct FocusScene
+    {
+        juce::Component* focused = nullptr;
+        juce::WeakReference<juce::Component> stillThere;
+        juce::Component* modal = nullptr;
+        bool mouseDown = false;
+        bool foreground = false;
+    };
+    static FocusScene currentFocusScene();
+    static bool sameScene (const FocusScene& a, const FocusScene& b);
+    std::optional<FocusScene> focusLeftAloneIn;
+
+    WindowKeys windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
     juce::uint32 lastTickMs = 0;
     // Last, so that it goes first: no frame reaches a half-destroyed editor.
     juce::VBlankAttachment frames;

@@ -98,7 +98,7 @@ void Yb1::paintFace (juce::Graphics& g)
                 juce::Justification::centredRight);
     drawLegend (g, "Phaser", { modeArea.getRight() + 4.0f, modeArea.getY(), 52.0f, 16.0f }, 9.0f, colour,
                 juce::Justification::centredLeft);
-    drawUnitName (g, "YB-1", { 0.0f, 142.0f, w, 24.0f }, Hardware::italicFont (20.0f, true), colour,
+    drawUnitName (g, "YB-1", { 0.0f, 142.0f, w, 24.0f }, Hardware::italicLabelFont (20.0f, true), colour,
                   juce::Justification::centred);
     drawLegend (g, "Chorus / phaser", { 0.0f, 166.0f, w, 14.0f }, 8.5f, juce::Colour (0xffe4eef7),
                 juce::Justification::centred);

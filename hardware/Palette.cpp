@@ -147,6 +147,11 @@ juce::Font italicFont (float size, bool bold)
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), style, size);
 }
 
+juce::Font italicLabelFont (float size, bool bold)
+{
+    return italicFont (size, bold).withExtraKerningFactor (labelKerning);
+}
+
 juce::Point<float> pointAt (juce::Point<float> centre, float distance, float angle)
 {
     return { centre.x + distance * std::sin (angle), centre.y - distance * std::cos (angle) };

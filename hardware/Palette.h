@@ -51,6 +51,9 @@ juce::Font labelFont (float size, bool bold);
 // (the framework would otherwise draw it upright and lose the weight). No extra kerning.
 juce::Font italicFont (float size, bool bold);
 
+// `labelFont` made italic: the same kerning on the slanted face (the units' painted titles).
+juce::Font italicLabelFont (float size, bool bold);
+
 // Black or white with the alpha byte replaced by `alpha`.
 juce::Colour black (juce::uint8 alpha);
 juce::Colour white (juce::uint8 alpha);

@@ -223,6 +223,8 @@ int state (const juce::StringArray& args)
     StudioProcessor studio;
     studio.setStateInformation (block.getData(), (int) block.getSize());
     std::cout << "sheetTitle=" << studio.sheetTitle() << "\n" << "program=" << studio.getCurrentProgram() << "\n";
+    for (int track = 0; track < 4; ++track)
+        std::cout << "trackName" << track + 1 << "=" << studio.trackName (track) << "\n";
     for (auto* param : studio.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             std::cout << ranged->getParameterID() << "=" << ranged->convertFrom0to1 (ranged->getValue()) << "\n";

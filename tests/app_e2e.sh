@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The real app used as a user would: it plays a note from the computer keyboard, records a take on
-# track 1 with the mouse and plays it back, saves the tape through the file dialog, answers the tape
-# boxes with Return and Escape without losing the tape, and keeps its state when closed. Its sound is
-# captured into a file and checked; screenshots of every step stay in the output folder.
+# The real app used as a user would: it plays a note from the computer keyboard, names tracks with
+# the pen and lets go of the keyboard when the user clicks away, records a take on track 1 with the
+# mouse and plays it back, saves the tape through the file dialog, answers the tape boxes with Return
+# and Escape without losing the tape, and keeps its state when closed. Then it starts again in the
+# same home under a window manager (openbox), as on a desktop, and plays and names again. Keys are
+# pressed briefly (0.3 s, shorter than the key-repeat delay), so a lost press cannot be made up by a
+# repeated one. Its sound is captured into a file and checked; screenshots of every step stay in the
+# output folder.
 #
 # app_e2e.sh APP PROBE OUTPUT_FOLDER
 set -u
@@ -20,24 +24,62 @@ saveTape="1382 31"
 loadTape="1306 31"
 newTape="1231 31"
 track1Q580="87 384"
+plate1="101 621"
+plate2="219 621"
+plate3="337 621"
+plate4="455 621"
+hatch="506 248"
+wood="653 400"
 track1Arm="103 408"
 recKey="73 309"
 playKey="141 309"
 rewKey="209 309"
 stopKey="345 309"
 
-# Plays the note on the "a" key for a second and expects its tone (note 60, middle C, on program 02)
-# in the capture, trying once more if the key went astray.
+# One short press of a key, as a user types: released before the key would repeat.
+tap() {
+    hold "$1" 0.3
+}
+# One short press of the "a" key, with the window focused or not as it is: its tone (note 60, middle
+# C, on program 02) is in the capture. No second try: a lost press is a fault.
 expectNote() {
-    for _ in 1 2; do
-        focus "$main"
-        local from
-        from=$(mark)
-        hold a 1
-        waitAudio "$from" 1.6 || fail "the app's audio stalled"
-        "$probe" tone "$capture" "$from" "$(mark)" 261.6 && return 0
+    local from
+    from=$(mark)
+    tap a
+    waitAudio "$from" 1.2 || fail "the app's audio stalled"
+    "$probe" tone "$capture" "$from" "$(mark)" 261.6 || fail "no 261.6 Hz tone after one press of a ($1)"
+}
+# Names a track with the pen: clicks its plate at ($1, $2), types $3, then clicks at ($4, $5), which
+# commits the name as Return would; the next key plays a note.
+nameTrack() {
+    click "$1" "$2"
+    xdotool type --delay 60 "$3"
+    sleep 0.2
+    shot "writing-$3"
+    click "$4" "$5"
+    sleep 0.2
+    expectNote "after naming a track \"$3\" and clicking away"
+}
+# Names a track, then clicks the service hatch: the pen commits before the inspection panel opens, so
+# what is typed with the panel open goes nowhere near the name and the note keys play. The hatch shuts
+# again with a second click.
+nameTrackThenOpenHatch() {
+    click "$1" "$2"
+    xdotool type --delay 60 "$3"
+    sleep 0.2
+    click $hatch
+    sleep 0.2
+    shot "hatch-after-$3"
+    xdotool type --delay 60 "den" # would end in the name if the pen were still open
+    expectNote "with the hatch opened after naming a track \"$3\""
+    click $hatch
+}
+# The saved state holds exactly these track names.
+expectNames() {
+    "$probe" state "$settings" >"$out/state.txt" || fail "no state in the settings file"
+    for expected in "$@"; do
+        grep -qx "$expected" "$out/state.txt" || { grep trackName "$out/state.txt"; fail "the saved state lacks $expected"; }
     done
-    fail "no 261.6 Hz tone after typing a"
 }
 
 startApp
@@ -49,24 +91,29 @@ from=$(mark)
 waitAudio "$from" 1 || fail "no audio captured"
 "$probe" quiet "$capture" "$from" "$(mark)" 261.6 || fail "a tone before any key was typed"
 
-echo "== a key typed before any click is heard: the window's focus reaches the keyboard"
+echo "== one short press before any click is heard: the window's focus reaches the keyboard"
 from=$(mark)
-hold a 1
-waitAudio "$from" 1.6 || fail "the app's audio stalled"
-"$probe" sound "$capture" "$from" "$(mark)" || fail "nothing heard from a key typed before any click"
+tap a
+waitAudio "$from" 1.2 || fail "the app's audio stalled"
+"$probe" sound "$capture" "$from" "$(mark)" || fail "nothing heard from the first press of a, before any click"
 sleep 1
 
 echo "== program 02 with the mouse, then a on the computer keyboard"
 click $nextProgram
-expectNote
+expectNote "after a click on >"
 shot played
+
+echo "== the pen: a name, then a click on the bare desk commits it and a plays"
+nameTrack $plate1 "Bass" $wood
+echo "== the pen: a name, then a click on the hatch commits it before the panel opens"
+nameTrackThenOpenHatch $plate2 "Hid"
 
 echo "== track 1 on the Q580, armed; Rec, a take, Stop"
 click $track1Q580
 click $track1Arm
 click $recKey
 sleep 0.5 # no new system focus: the editor hands the keys back to the keyboard after the click
-hold a 1.5
+hold a 1.5 # a take, held
 sleep 0.5
 click $stopKey
 shot recorded
@@ -119,8 +166,23 @@ echo "== closed with the window's close button; the settings keep the state"
 focus "$main"
 shot before-close
 closeApp
-"$probe" state "$settings" >"$out/state.txt" || fail "no state in the settings file"
-for expected in "program=1" "nq1_input=1" "nq1_arm=0" "sheetTitle=Demo 1"; do
-    grep -qx "$expected" "$out/state.txt" || fail "the saved state lacks $expected"
-done
-echo "the app played, recorded, saved and kept its state"
+expectNames "program=1" "nq1_input=1" "nq1_arm=0" "sheetTitle=Demo 1" "trackName1=Bass" "trackName2=Hid"
+
+echo "== started again in the same home, under a window manager"
+command -v openbox >/dev/null || fail "openbox is missing (scripts/deps installs it)"
+openbox --sm-disable >"$out/openbox.log" 2>&1 &
+wm=$!
+trap 'kill "$wm" 2>/dev/null; cleanup' EXIT
+sleep 1
+cp "$settings" "$out/first.settings"
+startApp
+shot started-under-openbox
+echo "== under openbox: one short press after a fresh start is heard"
+expectNote "after a fresh start under openbox"
+echo "== under openbox: the pen commits on a click on the desk and on the hatch"
+nameTrack $plate3 "Keys" $wood
+nameTrackThenOpenHatch $plate4 "Hid"
+focus "$main"
+closeApp
+expectNames "program=1" "trackName1=Bass" "trackName2=Hid" "trackName3=Keys" "trackName4=Hid"
+echo "the app played, named, recorded, saved and kept its state, with and without a window manager"

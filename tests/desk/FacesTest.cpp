@@ -7,6 +7,7 @@
 #include "TestHelpers.h"
 #include "Yb1.h"
 
+#include <climits>
 #include <vector>
 
 namespace
@@ -40,6 +41,32 @@ struct Gu16Face : FacesTest
     static constexpr juce::Point<int> writeLamp { 30, 313 };
     static constexpr juce::Point<int> beatLamp { 30, 337 };
 };
+
+// The width, in units, of what is drawn in `colour` inside `box` (units) of a face painted at twice
+// its size: the extent of a painted title.
+float inkedWidth (juce::Component& face, juce::Rectangle<int> box, juce::Colour colour)
+{
+    const auto image = Testing::paintComponent (face, 2.0f, juce::Colours::black);
+    int left = INT_MAX, right = -1;
+    const auto area = box * 2;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (Testing::channelDistance (image.getPixelAt (x, y), colour) < 48)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+            }
+    return right < left ? 0.0f : (float) (right - left + 1) / 2.0f;
+}
+
+TEST_F (Gu16Face, TheTitleKeepsTheLegendsKerningWhenSlanted)
+{
+    // "GU-16" in the bold italic of 26 units with 0.08 extra kerning is about 87 units wide (76.8
+    // without); the glyphs' ink, without the last letter's spacing and side bearings, about 83 (75).
+    const auto width = inkedWidth (gu16, { 20, 12, 110, 30 }, juce::Colour (0xffd9d8d4));
+    EXPECT_GT (width, 80.0f);
+    EXPECT_LT (width, 88.0f);
+}
 
 TEST_F (Gu16Face, BeatLampLightsOnTheFirstStepOfEveryFour)
 {
@@ -104,6 +131,15 @@ struct Yb1Face : FacesTest
         return right;
     }
 };
+
+TEST_F (Yb1Face, TheTitleKeepsTheLegendsKerningWhenSlanted)
+{
+    // "YB-1" in the bold italic of 20 units with the legends' 0.08 kerning: its glyphs' ink about 45.5
+    // units wide (41 without).
+    const auto width = inkedWidth (yb1, { 0, 142, 210, 24 }, juce::Colour (0xfff4f8fb));
+    EXPECT_GT (width, 43.5f);
+    EXPECT_LT (width, 49.0f);
+}
 
 TEST_F (Yb1Face, ClicksNearTheModeSwitchFlipItAndOthersDoNothing)
 {

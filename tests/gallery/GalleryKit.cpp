@@ -339,15 +339,54 @@ void segmented (StudioProcessor& processor)
     board.save ("segmented");
 }
 
-void dials (StudioProcessor& processor)
+// Three dials of eight positions, each on a parameter of its own, so that each shows its own position.
+struct DialStand : juce::AudioProcessor
 {
+    DialStand() : parameters (*this, nullptr, "Dials", layout()) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        for (int i = 1; i <= 3; ++i)
+            l.add (std::make_unique<juce::AudioParameterChoice> (
+                juce::ParameterID ("dial" + juce::String (i), 1), "Dial " + juce::String (i),
+                juce::StringArray { "1", "2", "3", "4", "5", "6", "7", "8" }, 0));
+        return l;
+    }
+
+    const juce::String getName() const override { return "Dials"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState parameters;
+};
+
+void dials()
+{
+    DialStand stand;
     Board board (420, 170);
     int x = 10;
+    int dial = 1;
     for (const int value : { 0, 3, 7 })
     {
-        auto* p = processor.parameters.getParameter ("gu_pattern");
+        const auto id = "dial" + juce::String (dial++);
+        auto* p = stand.parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 ((float) value));
-        board.place (new Hardware::MarkedDial (processor.parameters, "gu_pattern", "Rhythm",
+        board.place (new Hardware::MarkedDial (stand.parameters, id, "Rhythm",
                                                juce::String::fromUTF8 ("7 \xc2\xb7 8 are 12 steps")),
                      { x, 10, 120, 130 }, "position " + juce::String (value + 1));
         x += 130;
@@ -380,7 +419,7 @@ const Gallery::Register kit { { "kit", [] {
                                    knobsAndBubble (processor);
                                    slideSwitches (processor);
                                    segmented (processor);
-                                   dials (processor);
+                                   dials();
                                    footswitches (processor);
                                } } };
 } // namespace
