@@ -245,7 +245,7 @@ TEST_F (EditorTest, SavingWithNothingRecordedWarnsAndWritesNothing)
         editor.saveFileChosen (folder.getChildFile (name));
         ASSERT_EQ (boxes.size(), 1u);
         EXPECT_EQ (boxes[0].options.getTitle(), "Save tape");
-        EXPECT_EQ (boxes[0].options.getMessage(), "Nothing has been recorded yet, or the file couldn't be written.");
+        EXPECT_EQ (boxes[0].options.getMessage(), "Nothing has been recorded yet, so there is nothing to save.");
         EXPECT_EQ (boxes[0].options.getIconType(), juce::MessageBoxIconType::WarningIcon);
         answer (0);
     }

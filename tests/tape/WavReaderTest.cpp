@@ -457,6 +457,13 @@ TEST (WavReader, FindsTheTitleAfterAnyPadByte)
         EXPECT_EQ (r.texts.getValue ("INAM", {}), juce::String (title65));
         EXPECT_EQ (r.texts.getValue ("CMNT", {}), "Note");
     }
+
+    // Ids in lower case, which the framework's reader takes too.
+    const auto lower = Riff().fmt (1, 1, 16).chunk ("data", data).chunk ("LIST", "info" + infoItem ("inam", std::string ("Low\0", 4))).bytes();
+    EXPECT_EQ (readAll (lower).texts.getValue ("INAM", {}), "Low");
+    std::unique_ptr<juce::AudioFormatReader> theirs (juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (lower, false), true));
+    ASSERT_NE (theirs, nullptr);
+    EXPECT_EQ (theirs->metadataValues.getValue ("INAM", {}), "Low");
 }
 
 // A text longer than the reader takes is cut after its last whole character, whatever the width of
