@@ -118,6 +118,13 @@ void makeLink (const juce::File& link, const juce::String& target)
     ASSERT_EQ (symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
 }
 
+// The frames of a tape file, or -1 when it is none.
+int64_t lengthOf (const juce::File& file)
+{
+    const auto reader = readerFor (file);
+    return reader != nullptr ? reader->lengthInSamples : -1;
+}
+
 // The entries of `folder`, by name.
 juce::StringArray entries (const juce::File& folder)
 {
@@ -161,7 +168,7 @@ TEST (TapeSave, ASaveOntoALinkWritesItsTargetAndKeepsTheLink)
         EXPECT_EQ (problem, SaveProblem::none);
         EXPECT_TRUE (link.isSymbolicLink());
         EXPECT_EQ (link.getNativeLinkedTarget(), linkText);
-        EXPECT_EQ (readerFor (take)->lengthInSamples, frames);
+        EXPECT_EQ (lengthOf (take), frames);
         EXPECT_EQ (entries (folder.dir), before);
         EXPECT_EQ (entries (real), juce::StringArray ("Take.wav"));
     }
@@ -174,7 +181,7 @@ TEST (TapeSave, ASaveOntoALinkWritesItsTargetAndKeepsTheLink)
     // A link to a file not there yet: the file is made, the link now leads to it.
     ASSERT_TRUE (p.saveTape (folder / "Dangling.wav"));
     EXPECT_TRUE ((folder / "Dangling.wav").isSymbolicLink());
-    EXPECT_EQ (readerFor (real.getChildFile ("New.wav"))->lengthInSamples, frames);
+    EXPECT_EQ (lengthOf (real.getChildFile ("New.wav")), frames);
     EXPECT_EQ (entries (real), juce::StringArray ("New.wav", "Take.wav"));
 
     auto problem = SaveProblem::none;
@@ -292,7 +299,7 @@ TEST (TapeSave, ASaveKilledPartWayLeavesAFileTheNextSaveRemoves)
     EXPECT_EQ ((folder / "Keep.txt").loadFileAsString(), "the user's own");
     for (const char* name : lookAlikes)
         EXPECT_EQ ((folder / name).loadFileAsString(), "the user's own") << name;
-    EXPECT_EQ (readerFor (old)->lengthInSamples, 1234);
+    EXPECT_EQ (lengthOf (old), 1234);
 
     // A save with nothing to save touches no file at all, old save files included.
     const auto stale = folder / ".q580studio-save-abcdefabcdef0123.part";
