@@ -183,7 +183,8 @@ Studio::SaveProblem diagnose (const juce::File& folder, const juce::Result& stre
     using Studio::SaveProblem;
     if (! folder.isDirectory())
         return SaveProblem::folderGone;
-    // The stream reports the system's text for its error, which names the error exactly.
+    // The stream reports the system's text for its error, which names the error exactly. A write cut
+    // short reports none, and elsewhere the texts are the system's own: the free space tells then.
     const auto reported = [&streamStatus] (int error) {
         return streamStatus.failed() && streamStatus.getErrorMessage() == juce::String (std::strerror (error));
     };
@@ -261,6 +262,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         juce::FileOutputStream out (temp->getFile(), 32768);
         if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk())
             return result (diagnose (folder, out.getStatus(), n * bytesPerFrame));
+
         juce::StringPairArray values;
         for (const auto& [key, value] : metadata)
             values.set (key, value);
@@ -270,7 +272,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         std::unique_ptr<juce::AudioFormatWriter> writer (
             juce::WavAudioFormat().createWriterFor (forward.get(), TapeDeck::tapeRate, numTracks, 24, values, 0));
         if (writer == nullptr)
-            return false;
+            return result (SaveProblem::notWritten);
         auto* samplesOut = forward.release();
 
         // The writer writes the header (format and the sheet's texts) as it is made and again, for the
