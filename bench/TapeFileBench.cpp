@@ -1,7 +1,10 @@
 #include "Bench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 // Saving and loading a full 600 s tape: how long the desk (and the tape, which waits under the lock)
 // is held up. Wall-clock time, as the user waits it; the file goes to the temp folder.
@@ -64,7 +67,61 @@ void measureTapeFiles()
     std::fflush (stdout);
 }
 
+double millisecondsOf (const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// What the file walks cost: a load whose samples come after a million empty chunks (every header is
+// read), one with a million chunks after the samples and no title (the walk stops at its bound), and a
+// short save into a folder of 10,000 files (the save looks there for files of killed saves).
+void measureTapeFileWalks()
+{
+    StudioProcessor p;
+    p.waitForTapeMemory();
+    const std::string header ("RIFF\xff\xff\xff\xffWAVEfmt \x10\0\0\0\1\0\1\0\xc0\x5d\0\0\x80\xbb\0\0\2\0\x10\0", 36);
+    const std::string data ("data\2\0\0\0\1\0", 10);
+    std::string junk;
+    for (int i = 0; i < 1'000'000; ++i)
+        junk.append ("JUNK\0\0\0\0", 8);
+
+    const juce::TemporaryFile tape (".wav");
+    auto loadOf = [&] (const std::string& bytes) {
+        tape.getFile().replaceWithData (bytes.data(), bytes.size());
+        const double ms = millisecondsOf ([&] { p.loadTape (tape.getFile()); });
+        return p.tapeDeck.recordedLength.load() == 1 ? ms : -1.0; // -1: the file did not load
+    };
+    const double before = loadOf (header + junk + data);
+    const double after = loadOf (header + data + junk);
+
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    auto saveInto = [&] (const juce::File& dir) {
+        p.tapeDeck.recordedLength.store (2400);
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round)
+            best = std::min (best, millisecondsOf ([&] { p.saveTape (dir.getChildFile ("Tape.wav")); }));
+        return best;
+    };
+    const auto empty = folder.getFile().getChildFile ("empty");
+    const auto crowded = folder.getFile().getChildFile ("crowded");
+    empty.createDirectory();
+    crowded.createDirectory();
+    for (int i = 0; i < 10000; ++i)
+        crowded.getChildFile ("take " + juce::String (i) + ".wav").create();
+    const double emptySave = saveInto (empty), crowdedSave = saveInto (crowded);
+    folder.getFile().deleteRecursively();
+
+    std::printf ("%-24s load behind 1,000,000 chunks %.0f ms, before 1,000,000 chunks %.1f ms; "
+                 "short save into an empty folder %.1f ms, into one of 10,000 files %.1f ms (best of 3)\n",
+                 "tapeFileWalks", before, after, emptySave, crowdedSave);
+    std::fflush (stdout);
+}
+
 const Bench::Register reg { { "tapeFiles", {}, {}, measureTapeFiles } };
+const Bench::Register walks { { "tapeFileWalks", {}, {}, measureTapeFileWalks } };
 } // namespace
 
 int Bench::firstTapeOperations (const juce::String& file, const juce::String& mode)

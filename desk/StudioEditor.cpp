@@ -384,8 +384,9 @@ void StudioEditor::saveFileChosen (const juce::File& chosen)
 
 void StudioEditor::writeTape (const juce::File& file)
 {
-    if (! proc.saveTape (file))
-        warn ("Save tape", "Nothing has been recorded yet, or the file couldn't be written.");
+    auto problem = Studio::SaveProblem::none;
+    if (! proc.saveTape (file, &problem))
+        warn ("Save tape", Studio::saveProblemMessage (problem, file));
 }
 
 void StudioEditor::loadTapeClicked()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Noise.h"
+#include "tape/TapeFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -99,8 +100,10 @@ public:
     // the tape's; `memory` is left holding the old tracks, to be freed once the lock is released.
     void adoptMemory (Tracks& memory);
 
-    // Tape files (TapeFiles.cpp). Message thread; each takes the lock itself.
-    bool saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata);
+    // Tape files (TapeFiles.cpp). Message thread; each takes the lock itself. A save that fails says
+    // why in `problem` when one is given; a load takes only a plain file.
+    bool saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata,
+                  SaveProblem* problem = nullptr);
     bool loadWav (const juce::File& file, juce::StringPairArray& metadata);
 
     // ---- Preparation (message thread, audio held off) ------------------------------------------

@@ -1,12 +1,17 @@
 #include "processor/StudioProcessor.h"
+#include "tape/TapeFiles.h"
 #include "tape/WavReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -97,14 +102,149 @@ bool holdsWholeTape (const juce::File& file, juce::int64 bytesWritten, juce::int
     return reader != nullptr && reader->lengthInSamples == frames && (int) reader->numChannels == TapeDeck::numTracks
            && reader->bitsPerSample == 24;
 }
+
+// The file as the standard library names it: the system's own bytes on POSIX, wide text on Windows.
+std::filesystem::path nativePath (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
+   #else
+    return std::filesystem::path (file.getFullPathName().toRawUTF8());
+   #endif
+}
+
+// Whether `file` is a plain file (through its links, or the entry itself), never a folder, pipe or
+// device: opening a pipe to read waits for a writer that may never come.
+bool isRegularFile (const juce::File& file, bool followLinks)
+{
+    std::error_code error;
+    const auto path = nativePath (file);
+    const auto status = followLinks ? std::filesystem::status (path, error) : std::filesystem::symlink_status (path, error);
+    return ! error && status.type() == std::filesystem::file_type::regular;
+}
+
+// The file a save writes: the chosen one, or, when that is a symbolic link, the file it leads to, so
+// that the link stays and still leads to the tape. Nothing when the links go round in a loop.
+std::optional<juce::File> linkTarget (const juce::File& chosen)
+{
+    constexpr int maxHops = 40; // as the system itself follows
+    auto target = chosen;
+    for (int hops = 0; target.isSymbolicLink(); ++hops)
+    {
+        if (hops == maxHops)
+            return std::nullopt;
+        target = target.getLinkedTarget();
+    }
+    return target;
+}
+
+const juce::String savePrefix { ".q580studio-save-" };
+const juce::String saveSuffix { ".part" };
+constexpr int saveDigits = 16;
+
+// A name for a save's file in `folder` that no file there has.
+juce::File newSaveFile (const juce::File& folder)
+{
+    juce::Random random;
+    for (;;)
+    {
+        const auto digits = juce::String::toHexString (random.nextInt64()).paddedLeft ('0', saveDigits).substring (0, saveDigits);
+        const auto file = folder.getChildFile (savePrefix + digits + saveSuffix);
+        if (! file.exists() && ! file.isSymbolicLink())
+            return file;
+    }
+}
+
+// When this studio started: a save's file last written before that belongs to a save that has ended.
+const juce::Time studioStarted = juce::Time::getCurrentTime();
+// A save in progress writes its file many times a second: one untouched this long has been abandoned.
+const juce::RelativeTime abandonedAfter = juce::RelativeTime::seconds (30.0);
+
+// Removes the files that saves killed part-way left in `folder`: plain files of the studio's own
+// naming that no save is writing any more. Nothing else is touched, links and folders of that name
+// included.
+void removeAbandonedSaves (const juce::File& folder)
+{
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, savePrefix + "*", juce::File::FollowSymlinks::no))
+    {
+        if (! Studio::isSaveInProgressName (file.getFileName()) || ! isRegularFile (file, false))
+            continue;
+        const auto written = file.getLastModificationTime();
+        if (written < studioStarted || now - written > abandonedAfter)
+            file.deleteFile();
+    }
+}
+
+// Why a save's file could not be written, from the folder and what the file stream last reported.
+// `bytesNeeded`: what the file still needed beyond what it holds.
+Studio::SaveProblem diagnose (const juce::File& folder, const juce::Result& streamStatus, juce::int64 bytesNeeded)
+{
+    using Studio::SaveProblem;
+    if (! folder.isDirectory())
+        return SaveProblem::folderGone;
+    // The stream reports the system's text for its error, which names the error exactly. A write cut
+    // short reports none, and elsewhere the texts are the system's own: the free space tells then.
+    const auto reported = [&streamStatus] (int error) {
+        return streamStatus.failed() && streamStatus.getErrorMessage() == juce::String (std::strerror (error));
+    };
+   #ifdef EDQUOT
+    const bool overQuota = reported (EDQUOT);
+   #else
+    const bool overQuota = false;
+   #endif
+    if (reported (ENOSPC) || overQuota || folder.getBytesFreeOnVolume() < bytesNeeded)
+        return SaveProblem::noSpace;
+    if (reported (EACCES) || reported (EPERM) || reported (EROFS) || ! folder.hasWriteAccess())
+        return SaveProblem::notAllowed;
+    return SaveProblem::notWritten;
+}
 } // namespace
 
-bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata)
+bool Studio::isSaveInProgressName (const juce::String& fileName)
 {
+    if (! fileName.startsWith (savePrefix) || ! fileName.endsWith (saveSuffix))
+        return false;
+    const auto digits = fileName.substring (savePrefix.length(), fileName.length() - saveSuffix.length());
+    return digits.length() == saveDigits && digits.containsOnly ("0123456789abcdef");
+}
+
+juce::String Studio::saveProblemMessage (SaveProblem problem, const juce::File& file)
+{
+    const auto name = "\"" + file.getFileName() + "\" couldn't be written";
+    const juce::String elsewhere = " The tape is still in the studio: save it somewhere else.";
+    switch (problem)
+    {
+        case SaveProblem::nothingRecorded: return "Nothing has been recorded yet, so there is nothing to save.";
+        case SaveProblem::noSpace:
+            return name + ": the disk is full. The tape is still in the studio: make some room, or save it somewhere else.";
+        case SaveProblem::notAllowed: return name + ": writing there isn't allowed." + elsewhere;
+        case SaveProblem::folderGone: return name + ": its folder isn't there any more." + elsewhere;
+        case SaveProblem::none:
+        case SaveProblem::notWritten: break;
+    }
+    return name + ". The tape is still in the studio: try again, or save it somewhere else.";
+}
+
+bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata,
+                                SaveProblem* problem)
+{
+    const auto result = [problem] (SaveProblem why) {
+        if (problem != nullptr)
+            *problem = why;
+        return why == SaveProblem::none;
+    };
+
+    const auto target = linkTarget (file);
+    const auto folder = target.has_value() ? target->getParentDirectory() : juce::File();
+    if (target.has_value() && recordedLength.load() > 0 && folder.isDirectory())
+        removeAbandonedSaves (folder);
+
     // The new file grows beside the target and replaces it only once it is complete, so a failed save
     // leaves the old file as it was.
-    const juce::TemporaryFile temp (file);
+    std::optional<juce::TemporaryFile> temp;
     bool complete = true;
+    juce::Result status = juce::Result::ok();
     juce::int64 produced = 0, frames = 0;
     {
         const juce::SpinLock::ScopedLockType hold (lock);
@@ -113,12 +253,15 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
 
         const auto n = recordedLength.load();
         if (n < 1)
-            return false;
+            return result (SaveProblem::nothingRecorded);
+        if (! target.has_value())
+            return result (SaveProblem::notWritten);
         frames = n;
 
-        juce::FileOutputStream out (temp.getFile(), 32768);
+        temp.emplace (*target, newSaveFile (folder));
+        juce::FileOutputStream out (temp->getFile(), 32768);
         if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk())
-            return false;
+            return result (diagnose (folder, out.getStatus(), n * bytesPerFrame));
 
         juce::StringPairArray values;
         for (const auto& [key, value] : metadata)
@@ -129,7 +272,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         std::unique_ptr<juce::AudioFormatWriter> writer (
             juce::WavAudioFormat().createWriterFor (forward.get(), TapeDeck::tapeRate, numTracks, 24, values, 0));
         if (writer == nullptr)
-            return false;
+            return result (SaveProblem::notWritten);
         auto* samplesOut = forward.release();
 
         // The writer writes the header (format and the sheet's texts) as it is made and again, for the
@@ -156,12 +299,21 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
                    && out.setPosition (dataStart - 4) && out.writeInt ((int) dataBytes);                // the "data" chunk
         out.flush();
         complete = complete && out.getStatus().wasOk();
+        status = out.getStatus();
     }
-    return complete && holdsWholeTape (temp.getFile(), produced, frames) && temp.overwriteTargetFileWithTemporary();
+    if (! complete || ! holdsWholeTape (temp->getFile(), produced, frames))
+        return result (diagnose (folder, status, std::max<juce::int64> (0, frames * bytesPerFrame - temp->getFile().getSize())));
+    if (! temp->overwriteTargetFileWithTemporary())
+        return result (diagnose (folder, juce::Result::ok(), 0));
+    return result (SaveProblem::none);
 }
 
 bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& metadata)
 {
+    // Checked before anything opens it: a pipe or device named like a tape would hold the open up.
+    if (! isRegularFile (file, true))
+        return false;
+
     // The project's own reader: the framework's WAV reader trusts chunk sizes and counts in the file.
     juce::FileInputStream stream (file);
     if (stream.failedToOpen())
@@ -198,13 +350,13 @@ bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& m
     return true;
 }
 
-bool StudioProcessor::saveTape (const juce::File& file)
+bool StudioProcessor::saveTape (const juce::File& file, Studio::SaveProblem* problem)
 {
     auto sheet = sheetHeader;
     for (int track = 0; track < numTracks; ++track)
         sheet << "\n" << (track + 1) << ": " << trackName (track);
 
-    return tapeDeck.saveWav (file, { { "INAM", sheetTitle() }, { "CMNT", sheet } });
+    return tapeDeck.saveWav (file, { { "INAM", sheetTitle() }, { "CMNT", sheet } }, problem);
 }
 
 bool StudioProcessor::loadTape (const juce::File& file)

@@ -2,40 +2,114 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
 {
-constexpr int bufferBytes = 256 * 1024;  // one pass of sample data; a wider frame gets a buffer of its own size
+constexpr int bufferBytes = 256 * 1024;      // one pass of sample data; a wider frame gets a buffer of its own size
+constexpr int headerBufferBytes = 64 * 1024; // chunk headers and texts are read through this, not one by one from the file
 
 uint32_t fourCC (const char* id) { return juce::ByteOrder::littleEndianInt (id); }
 
 const uint32_t riffId = fourCC ("RIFF");
+const uint32_t rf64Id = fourCC ("RF64");
 const uint32_t waveId = fourCC ("WAVE");
+const uint32_t ds64Id = fourCC ("ds64");
 const uint32_t fmtId = fourCC ("fmt ");
 const uint32_t dataId = fourCC ("data");
 const uint32_t listId = fourCC ("LIST");
 const uint32_t infoId = fourCC ("INFO");
+const uint32_t titleId = fourCC ("INAM");
+const uint32_t commentId = fourCC ("CMNT");
 
 constexpr int formatPcm = 1;
 constexpr int formatFloat = 3;
 constexpr int formatExtensible = 0xfffe;
-// The extensible header's sub-format GUIDs share these last 14 bytes; the first two hold the format.
-constexpr unsigned char guidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                         0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
 
-bool looksLikeChunkId (const char* id)
+// The extensible header's sub-formats the framework's reader takes (the ambisonic B-format's float
+// form too), each with the plain format it stores samples as.
+struct SubFormat
 {
-    return std::all_of (id, id + 4, [] (char c) { return c >= 0x20 && c <= 0x7e; });
+    unsigned char guid[16];
+    int format;
+};
+constexpr SubFormat subFormats[] = {
+    { { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 }, formatPcm },
+    { { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 }, formatFloat },
+    { { 0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 }, formatPcm },
+    { { 0x03, 0x00, 0x00, 0x00, 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 }, formatFloat },
+};
+
+uint16_t u16 (const unsigned char* p) { return (uint16_t) (p[0] | (p[1] << 8)); }
+uint32_t u32 (const unsigned char* p) { return juce::ByteOrder::littleEndianInt (p); }
+uint64_t u64 (const unsigned char* p) { return juce::ByteOrder::littleEndianInt64 (p); }
+
+// A chunk or text id as the framework's reader compares INFO items: letters in either case.
+uint32_t upperCaseId (const unsigned char* id)
+{
+    unsigned char upper[4];
+    std::transform (id, id + 4, upper, [] (unsigned char c) { return (unsigned char) (c >= 'a' && c <= 'z' ? c - 32 : c); });
+    return u32 (upper);
+}
+
+bool readAt (juce::InputStream& stream, int64_t position, void* dest, int numBytes)
+{
+    return stream.setPosition (position) && stream.read (dest, numBytes) == numBytes;
+}
+
+// Whether a chunk header plausibly starts at `position`: a printable id, and a body that fits before
+// `end` (or the samples, which a recording cut short leaves claiming more).
+bool looksLikeChunkAt (juce::InputStream& stream, int64_t position, int64_t end)
+{
+    unsigned char header[8];
+    if (position + 8 > end || ! readAt (stream, position, header, 8))
+        return false;
+    const bool printable = std::all_of (header, header + 4, [] (unsigned char c) { return c >= 0x20 && c <= 0x7e; });
+    return printable && ((int64_t) u32 (header + 4) <= end - (position + 8) || u32 (header) == dataId);
+}
+
+// Where the chunk after one of `size` bytes at `body` starts. An odd-sized chunk is followed by a pad
+// byte, as a rule zero. Some writers pad with a printable byte and some leave the pad out: so a byte
+// that is not zero is taken as padding only when a chunk header plausibly follows it.
+int64_t nextChunk (juce::InputStream& stream, int64_t body, int64_t size, int64_t end)
+{
+    const auto unpadded = body + size;
+    if ((size & 1) == 0)
+        return unpadded;
+    char pad = 0;
+    if (unpadded >= end || ! readAt (stream, unpadded, &pad, 1) || pad == 0 || looksLikeChunkAt (stream, unpadded + 1, end))
+        return unpadded + 1;
+    return unpadded;
+}
+
+// How many of a text's first `length` bytes end on a character boundary: a UTF-8 sequence the cut
+// went through is left out whole.
+int wholeCharacters (const char* bytes, int length)
+{
+    int lead = length;
+    while (lead > 0 && length - lead < 4)
+    {
+        const auto c = (unsigned char) bytes[--lead];
+        if ((c & 0xc0) != 0x80)
+        {
+            const int needed = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 1;
+            return lead + needed > length ? lead : length;
+        }
+    }
+    return length;
 }
 
 // A text item up to its first zero byte: UTF-8 when it is valid UTF-8 (as this program writes it),
-// otherwise one character per byte, as older programs write their own code page.
-juce::String textOf (const char* bytes, int size)
+// otherwise one character per byte, as older programs write their own code page. A text longer than
+// what was read (`cut`) ends at the last whole character read.
+juce::String textOf (const char* bytes, int size, bool cut)
 {
-    const auto length = (int) (std::find (bytes, bytes + size, '\0') - bytes);
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
-        return juce::String::fromUTF8 (bytes, length);
+    const auto* zero = std::find (bytes, bytes + size, '\0');
+    const auto length = (int) (zero - bytes);
+    const auto utf8Length = cut && zero == bytes + size ? wholeCharacters (bytes, length) : length;
+    if (juce::CharPointer_UTF8::isValidString (bytes, utf8Length))
+        return juce::String::fromUTF8 (bytes, utf8Length);
 
     std::string utf8;
     utf8.reserve ((size_t) length * 2);
@@ -52,54 +126,66 @@ juce::String textOf (const char* bytes, int size)
     }
     return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
-
-uint16_t u16 (const unsigned char* p) { return (uint16_t) (p[0] | (p[1] << 8)); }
-uint32_t u32 (const unsigned char* p) { return juce::ByteOrder::littleEndianInt (p); }
 } // namespace
 
 Studio::WavReader::WavReader (juce::InputStream& source) : in (source)
 {
     streamEnd = std::max<int64_t> (0, in.getTotalLength());
-    valid = walkChunks();
+    juce::BufferedInputStream headers (in, headerBufferBytes);
+    valid = walkChunks (headers);
 }
 
-bool Studio::WavReader::walkChunks()
+bool Studio::WavReader::walkChunks (juce::InputStream& headers)
 {
     unsigned char header[12];
-    if (! readAt (0, header, 12) || u32 (header) != riffId || u32 (header + 8) != waveId)
-        return false; // no RIFF WAVE: RF64 and big-endian files among them
+    if (! readAt (headers, 0, header, 12) || u32 (header + 8) != waveId)
+        return false;
+    const bool rf64 = u32 (header) == rf64Id;
+    if (! rf64 && u32 (header) != riffId)
+        return false; // big-endian files among them
 
     // The RIFF size is not trusted: writers cut short or streaming leave it wrong, so the walk goes
-    // to the stream's end.
-    int chunksLeft = maxChunks;
-    for (int64_t pos = 12; pos + 8 <= streamEnd;)
+    // to the stream's end. An RF64 file gives the sizes that do not fit in 32 bits in its "ds64"
+    // chunk, which comes first: the RIFF size, then the samples' size.
+    int64_t pos = 12;
+    uint64_t rf64DataBytes = 0;
+    if (rf64)
     {
-        if (--chunksLeft < 0)
+        unsigned char ds64[24];
+        if (! readAt (headers, pos, ds64, 24) || u32 (ds64) != ds64Id || u32 (ds64 + 4) < 28)
             return false;
+        rf64DataBytes = u64 (ds64 + 16);
+        pos = nextChunk (headers, pos + 8, u32 (ds64 + 4), streamEnd);
+    }
+
+    while (pos + 8 <= streamEnd && anotherHeader())
+    {
         unsigned char chunk[8];
-        if (! readAt (pos, chunk, 8))
+        if (! readAt (headers, pos, chunk, 8))
             return false;
         const auto id = u32 (chunk);
-        const auto size = u32 (chunk + 4);
+        int64_t size = u32 (chunk + 4);
         const auto body = pos + 8;
         const auto available = streamEnd - body;
 
         if (id == fmtId && ! haveFormat)
         {
-            if (size < 16 || (int64_t) size > available || ! readFormat (body, size))
+            if (size < 16 || size > available || ! readFormat (headers, body, (uint32_t) size))
                 return false;
         }
         else if (id == dataId && ! haveData)
         {
+            if (rf64 && rf64DataBytes > 0)
+                size = (int64_t) std::min<uint64_t> (rf64DataBytes, (uint64_t) std::numeric_limits<int64_t>::max() / 2);
             // A chunk that claims more than the stream holds is read to the stream's end.
             haveData = true;
             dataStart = body;
-            dataBytes = std::min<int64_t> (size, available);
+            dataBytes = std::min (size, available);
         }
         else if (id == listId)
-            readList (body, body + std::min<int64_t> (size, available), chunksLeft);
+            readList (headers, body, body + std::min (size, available));
 
-        pos = nextChunk (body, size, streamEnd);
+        pos = nextChunk (headers, body, size, streamEnd);
     }
     if (! haveFormat || ! haveData)
         return false;
@@ -111,10 +197,10 @@ bool Studio::WavReader::walkChunks()
     return true;
 }
 
-bool Studio::WavReader::readFormat (int64_t body, uint32_t size)
+bool Studio::WavReader::readFormat (juce::InputStream& headers, int64_t body, uint32_t size)
 {
     unsigned char fmt[40] = {};
-    if (! readAt (body, fmt, (int) std::min<uint32_t> (size, sizeof (fmt))))
+    if (! readAt (headers, body, fmt, (int) std::min<uint32_t> (size, sizeof (fmt))))
         return false;
 
     int tag = u16 (fmt);
@@ -122,11 +208,13 @@ bool Studio::WavReader::readFormat (int64_t body, uint32_t size)
     const int bits = u16 (fmt + 14);
     if (tag == formatExtensible)
     {
-        // cbSize, valid bits and channel mask come before the sub-format; the container size
-        // decides how samples are stored.
-        if (size < 40 || u16 (fmt + 16) < 22 || std::memcmp (fmt + 26, guidTail, sizeof (guidTail)) != 0)
+        // The container size decides how samples are stored; the valid bits, the channel mask and the
+        // extension's own size (cbSize, which some writers leave at 0) change nothing here.
+        const auto* match = std::find_if (std::begin (subFormats), std::end (subFormats),
+                                          [&fmt] (const SubFormat& s) { return std::memcmp (fmt + 24, s.guid, 16) == 0; });
+        if (size < 40 || match == std::end (subFormats))
             return false;
-        tag = u16 (fmt + 24);
+        tag = match->format;
     }
 
     if (tag == formatPcm && bits == 8)
@@ -152,48 +240,44 @@ bool Studio::WavReader::readFormat (int64_t body, uint32_t size)
     return true;
 }
 
-void Studio::WavReader::readList (int64_t body, int64_t end, int& chunksLeft)
+// The "INAM" and "CMNT" items of a "LIST"/"INFO" chunk, the first of each; the walk stops once both
+// are found.
+void Studio::WavReader::readList (juce::InputStream& headers, int64_t body, int64_t end)
 {
     unsigned char type[4];
-    if (end - body < 4 || ! readAt (body, type, 4) || u32 (type) != infoId)
+    if (end - body < 4 || ! readAt (headers, body, type, 4) || upperCaseId (type) != infoId)
         return;
 
     juce::HeapBlock<char> text;
-    for (int64_t pos = body + 4; pos + 8 <= end && --chunksLeft >= 0;)
+    for (int64_t pos = body + 4; pos + 8 <= end && ! haveBothTexts() && anotherHeader();)
     {
         unsigned char item[8];
-        if (! readAt (pos, item, 8))
+        if (! readAt (headers, pos, item, 8))
             return;
-        const auto size = u32 (item + 4);
-        const char* key = u32 (item) == fourCC ("INAM") ? "INAM" : (u32 (item) == fourCC ("CMNT") ? "CMNT" : nullptr);
+        const auto size = (int64_t) u32 (item + 4);
+        const auto id = upperCaseId (item);
+        const char* key = id == titleId ? "INAM" : (id == commentId ? "CMNT" : nullptr);
         if (key != nullptr && ! texts.containsKey (key))
         {
-            const auto length = (int) std::min<int64_t> ({ (int64_t) size, end - (pos + 8), (int64_t) maxTextBytes });
+            const auto length = (int) std::min<int64_t> ({ size, end - (pos + 8), (int64_t) maxTextBytes });
             text.allocate ((size_t) std::max (1, length), false);
-            if (! readAt (pos + 8, text.get(), length))
+            if (! readAt (headers, pos + 8, text.get(), length))
                 return;
-            texts.set (key, textOf (text.get(), length));
+            texts.set (key, textOf (text.get(), length, length < size));
         }
-        pos = nextChunk (pos + 8, size, end);
+        pos = nextChunk (headers, pos + 8, size, end);
     }
 }
 
-// Where the chunk after this one starts. An odd-sized chunk is followed by a pad byte; some programs
-// leave it out, so a chunk id found right after the body is taken as the next chunk.
-int64_t Studio::WavReader::nextChunk (int64_t body, uint32_t size, int64_t end)
-{
-    const auto next = body + (int64_t) size;
-    if ((size & 1) == 0 || next + 4 > end)
-        return next + (size & 1);
-    char id[4];
-    if (readAt (next, id, 4) && looksLikeChunkId (id))
-        return next;
-    return next + 1;
-}
+bool Studio::WavReader::haveBothTexts() const { return texts.containsKey ("INAM") && texts.containsKey ("CMNT"); }
 
-bool Studio::WavReader::readAt (int64_t position, void* dest, int numBytes)
+// Whether one more chunk header is worth reading: always until the format and the samples are found;
+// after that only while a text is missing, and at most maxChunksAfterData more.
+bool Studio::WavReader::anotherHeader()
 {
-    return in.setPosition (position) && in.read (dest, numBytes) == numBytes;
+    if (! haveFormat || ! haveData)
+        return true;
+    return ! haveBothTexts() && --headersLeft >= 0;
 }
 
 int Studio::WavReader::read (float* const* dest, int numDest, int numFramesWanted)

@@ -6,19 +6,23 @@
 
 namespace Studio
 {
-// The tape's own reader of WAV files from outside. It walks the RIFF chunks with every size checked
-// against what the stream really holds and reads only what a tape import needs: "fmt " (integer PCM of
-// 8, 16, 24 or 32 bits, 32- or 64-bit float, plain or in the extensible header), "data", and the
-// "INAM" and "CMNT" texts of a "LIST"/"INFO" chunk. Every other chunk is stepped over by its size
-// without being looked into. A "data" chunk that claims more than the stream holds is read to the
-// stream's end, so a recording cut short loads as what was really recorded.
+// The tape's own reader of WAV files from outside. It walks the RIFF (or RF64) chunks with every size
+// checked against what the stream really holds and reads only what a tape import needs: "fmt " (integer
+// PCM of 8, 16, 24 or 32 bits, 32- or 64-bit float, plain or in the extensible header with the PCM,
+// float or ambisonic sub-formats), "data", and the "INAM" and "CMNT" texts of a "LIST"/"INFO" chunk.
+// Every other chunk is stepped over by its size without being looked into. A "data" chunk that claims
+// more than the stream holds is read to the stream's end, so a recording cut short loads as what was
+// really recorded.
 //
-// Its cost is bounded whatever the file claims: at most maxChunks chunk headers are read, a text at
-// most maxTextBytes, and sample data goes through one buffer of at most a few hundred kilobytes.
+// Its cost is bounded whatever the file claims. Until the format and the samples are found every chunk
+// header is read, as many as the file holds: each takes eight bytes of it, so the walk costs what
+// reading the file would. After that the walk goes on only for a text still missing, for at most
+// maxChunksAfterData more headers, and then stops without refusing the file. A text is read up to
+// maxTextBytes, and sample data goes through one buffer of at most a few hundred kilobytes.
 class WavReader
 {
 public:
-    static constexpr int maxChunks = 4096;          // a real file has a handful
+    static constexpr int maxChunksAfterData = 4096; // a real file has a handful
     static constexpr int maxTextBytes = 64 * 1024;  // far beyond any title or track sheet
 
     // Walks the stream's chunks at once; isValid() tells whether it holds a tape the import takes.
@@ -40,16 +44,17 @@ public:
 private:
     enum class Encoding { unsigned8, int16, int24, int32, float32, float64 };
 
-    bool walkChunks();
-    bool readFormat (int64_t body, uint32_t size);
-    void readList (int64_t body, int64_t end, int& chunksLeft);
-    int64_t nextChunk (int64_t body, uint32_t size, int64_t end);
-    bool readAt (int64_t position, void* dest, int numBytes);
+    bool walkChunks (juce::InputStream& headers);
+    bool readFormat (juce::InputStream& headers, int64_t body, uint32_t size);
+    void readList (juce::InputStream& headers, int64_t body, int64_t end);
+    bool anotherHeader();
+    bool haveBothTexts() const;
     void convertFrames (const char* frames, int count, float* const* dest, int numDest, int offset) const noexcept;
 
     juce::InputStream& in;
     int64_t streamEnd = 0;
     bool valid = false;
+    int headersLeft = maxChunksAfterData;
 
     bool haveFormat = false;
     Encoding encoding = Encoding::int16;

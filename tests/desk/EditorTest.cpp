@@ -245,12 +245,27 @@ TEST_F (EditorTest, SavingWithNothingRecordedWarnsAndWritesNothing)
         editor.saveFileChosen (folder.getChildFile (name));
         ASSERT_EQ (boxes.size(), 1u);
         EXPECT_EQ (boxes[0].options.getTitle(), "Save tape");
-        EXPECT_EQ (boxes[0].options.getMessage(), "Nothing has been recorded yet, or the file couldn't be written.");
+        EXPECT_EQ (boxes[0].options.getMessage(), "Nothing has been recorded yet, so there is nothing to save.");
         EXPECT_EQ (boxes[0].options.getIconType(), juce::MessageBoxIconType::WarningIcon);
         answer (0);
     }
     EXPECT_EQ (existing.loadFileAsString(), "keep me");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// A save that cannot be written says what failed, and that the tape is still in the studio.
+TEST_F (EditorTest, AFailedSaveSaysWhatFailedAndKeepsTheTape)
+{
+    recordSomething();
+    editor.saveFileChosen (folder.getChildFile ("Gone").getChildFile ("Take"));
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].options.getTitle(), "Save tape");
+    EXPECT_EQ (boxes[0].options.getMessage(),
+               "\"Take.wav\" couldn't be written: its folder isn't there any more. The tape is still in the studio: save it "
+               "somewhere else.");
+    answer (0);
+    EXPECT_EQ (proc->tapeDeck.recordedLength.load(), 24000);
+    EXPECT_EQ (proc->tapeDeck.tracks[0][100], 1100);
 }
 
 TEST_F (EditorTest, LoadingAFileThatIsNoTapeWarnsAndLeavesTapeAndSheetAlone)

@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "tape/TapeFileTesting.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,55 +20,11 @@
 #endif
 
 using Probe = Studio::TapeDeckProbe;
+using namespace Testing::TapeFiles;
 
 namespace
 {
 constexpr int64_t tapeFrames = 14'400'000;
-
-// A fresh folder under the temp folder, removed with everything in it.
-struct Folder
-{
-    // A name of its own: tests run in parallel processes, and two that picked the same free name
-    // would share (and delete, or lock) each other's folder.
-    Folder()
-        : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("q580-tapefile-" + juce::Uuid().toString()))
-    {
-        dir.createDirectory();
-    }
-    ~Folder()
-    {
-        dir.setReadOnly (false, true);
-        dir.deleteRecursively();
-    }
-    juce::File operator/ (const juce::String& name) const { return dir.getChildFile (name); }
-    juce::File dir;
-};
-
-// Records a deterministic pattern onto the first n tape samples of every track.
-void recordPattern (StudioProcessor& p, int64_t n, uint32_t seed = 1)
-{
-    p.waitForTapeMemory();
-    uint32_t x = seed;
-    for (int c = 0; c < 4; ++c)
-        for (int64_t i = 0; i < n; ++i)
-        {
-            x = x * 1664525u + 1013904223u;
-            p.tapeDeck.tracks[(size_t) c][(size_t) i] = (int16_t) ((int) (x >> 16) % 65535 - 32767);
-        }
-    p.tapeDeck.recordedLength.store (n);
-}
-
-int16_t sampleAt (StudioProcessor& p, int track, int64_t i)
-{
-    p.waitForTapeMemory();
-    return p.tapeDeck.tracks[(size_t) track][(size_t) i];
-}
-
-std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
-{
-    return std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
-}
 
 // A WAV file written by hand, for formats and headers the framework's writer does not make.
 void writeRawWav (const juce::File& file, int formatTag, int channels, int rate, int bits, const juce::MemoryBlock& data,
@@ -114,12 +71,6 @@ void writeWav (const juce::File& file, int channels, double rate, int frames,
         writer->write (const_cast<const int**> (block.getArrayOfReadPointers()), frames);
 }
 
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
 } // namespace
 
 TEST (TapeFile, SavedWavFormatFramesAndText)
@@ -441,32 +392,6 @@ TEST (TapeFile, ImportTable)
 }
 
 #if JUCE_LINUX || JUCE_MAC
-namespace
-{
-// Runs a save in a child process whose limits the parent keeps; returns what the save returned, or
-// -1 when the child did not end normally.
-int saveInChild (StudioProcessor& p, const juce::File& file, const std::function<void()>& limitChild)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        limitChild();
-        _exit (p.saveTape (file) ? 1 : 0);
-    }
-    int status = 0;
-    waitpid (pid, &status, 0);
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-}
-
-// The file an earlier save left: a short tape saved as `old`; its bytes.
-juce::MemoryBlock saveOldTape (StudioProcessor& p, const juce::File& old)
-{
-    recordPattern (p, 100, 3);
-    EXPECT_TRUE (p.saveTape (old));
-    return bytesOf (old);
-}
-} // namespace
-
 // Every failed save returns false and leaves the previous file byte for byte, with no stray file.
 TEST (TapeFile, FailedSavesKeepTheOldFile)
 {
@@ -477,9 +402,12 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
     recordPattern (p, 240000, 5); // about 2.9 MB to write
 
     // Nothing recorded.
+    using Studio::SaveProblem;
+    auto problem = SaveProblem::none;
     p.tapeDeck.recordedLength.store (0);
     Probe::transport (p.tapeDeck) = 1;
-    EXPECT_FALSE (p.saveTape (old));
+    EXPECT_FALSE (p.saveTape (old, &problem));
+    EXPECT_EQ (problem, SaveProblem::nothingRecorded);
     EXPECT_EQ (Probe::transport (p.tapeDeck), 0);
     EXPECT_EQ (bytesOf (old), oldBytes);
     p.tapeDeck.recordedLength.store (240000);
@@ -490,7 +418,7 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
                    const rlimit limit { 1 << 20, 1 << 20 };
                    setrlimit (RLIMIT_FSIZE, &limit);
                }),
-               0);
+               (int) SaveProblem::notWritten); // the disk itself has room
     EXPECT_EQ (bytesOf (old), oldBytes);
     EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
@@ -499,9 +427,9 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
     EXPECT_EQ (saveInChild (p, old, [] {
                    if (geteuid() == 0)
                        if (setgid (65534) != 0 || setuid (65534) != 0)
-                           _exit (3);
+                           _exit (childCannotSetUp);
                }),
-               0);
+               (int) SaveProblem::notAllowed);
     folder.dir.setReadOnly (false, false);
     EXPECT_EQ (bytesOf (old), oldBytes);
     EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -510,10 +438,12 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
     const auto sub = folder / "Taken.wav";
     sub.createDirectory();
     sub.getChildFile ("inside.txt").replaceWithText ("x");
-    EXPECT_FALSE (p.saveTape (sub));
+    EXPECT_FALSE (p.saveTape (sub, &problem));
+    EXPECT_EQ (problem, SaveProblem::notWritten);
     EXPECT_TRUE (sub.isDirectory());
     EXPECT_TRUE (sub.getChildFile ("inside.txt").existsAsFile());
-    EXPECT_FALSE (p.saveTape ((folder / "missing").getChildFile ("Tape.wav")));
+    EXPECT_FALSE (p.saveTape ((folder / "missing").getChildFile ("Tape.wav"), &problem));
+    EXPECT_EQ (problem, SaveProblem::folderGone);
     EXPECT_FALSE ((folder / "missing").exists());
     EXPECT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 
@@ -548,12 +478,14 @@ TEST (TapeFile, SavesCutShortNearTheirEndKeepTheOldFile)
             limits.push_back (size - cut);
         for (const auto limit : limits)
         {
-            const int saved = saveInChild (p, old, [limit] {
+            const int problem = saveInChild (p, old, [limit] {
                 std::signal (SIGXFSZ, SIG_IGN);
                 const rlimit fileSize { limit, limit };
                 setrlimit (RLIMIT_FSIZE, &fileSize);
             });
-            ASSERT_EQ (saved, limit >= size ? 1 : 0) << "limit " << limit << " of " << size;
+            ASSERT_EQ (problem, (int) (limit >= size ? Studio::SaveProblem::none : Studio::SaveProblem::notWritten))
+                << "limit " << limit << " of " << size;
+            const int saved = problem == (int) Studio::SaveProblem::none ? 1 : 0;
             ASSERT_EQ (bytesOf (old), saved == 1 ? wholeBytes : oldBytes) << "limit " << limit;
             ASSERT_EQ (folder.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
             if (saved == 1)

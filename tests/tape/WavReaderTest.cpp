@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #if JUCE_LINUX
  #include <sys/resource.h>
@@ -21,6 +23,19 @@ namespace
 struct Riff
 {
     Riff() { out.write ("RIFF\0\0\0\0WAVE", 12); }
+
+    // An RF64 file: "RF64", a RIFF size of 0xFFFFFFFF, and first a "ds64" chunk that gives the
+    // samples' size, `dataSize` (the "data" chunk's own size field then says what the caller gives).
+    explicit Riff (uint64_t dataSize) : isRf64 (true)
+    {
+        out.write ("RF64\xff\xff\xff\xffWAVE", 12);
+        juce::MemoryOutputStream ds64;
+        ds64.writeInt64 (0); // the RIFF size, set by bytes()
+        ds64.writeInt64 ((juce::int64) dataSize);
+        ds64.writeInt64 (0); // the sample count
+        ds64.writeInt (0);   // no table of other sizes
+        rawChunk ("ds64", ds64.getData(), ds64.getDataSize());
+    }
 
     // A chunk with its body; its size field says `claimed` when given, and an odd body gets its pad
     // byte unless `pad` is false.
@@ -50,8 +65,10 @@ struct Riff
         return rawChunk ("fmt ", f.getData(), f.getDataSize());
     }
 
-    // The extensible header around the plain format `tag`.
-    Riff& extensible (int tag, int channels, int bits, int validBits)
+    // The extensible header around the plain format `tag`, with the standard sub-format GUID's tail
+    // unless another is given, and the extension's size (cbSize) 22 unless another is given.
+    Riff& extensible (int tag, int channels, int bits, int validBits,
+                      const char* guidTail = "\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", int cbSize = 22)
     {
         juce::MemoryOutputStream f;
         f.writeShort ((short) 0xfffe);
@@ -60,11 +77,12 @@ struct Riff
         f.writeInt ((int) (uint32_t) (24000LL * channels * bits / 8)); // the byte rate, which the reader ignores
         f.writeShort ((short) (channels * bits / 8));
         f.writeShort ((short) bits);
-        f.writeShort (22);
+        f.writeShort ((short) cbSize);
         f.writeShort ((short) validBits);
         f.writeInt (3);
         f.writeShort ((short) tag);
-        f.write ("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
+        f.write ("\0\0", 2);
+        f.write (guidTail, 12);
         return rawChunk ("fmt ", f.getData(), f.getDataSize());
     }
 
@@ -82,12 +100,18 @@ struct Riff
     juce::MemoryBlock bytes() const
     {
         juce::MemoryBlock b (out.getData(), out.getDataSize());
-        const auto riffSize = (uint32_t) b.getSize() - 8;
+        const auto riffSize = isRf64 ? 0xffffffffu : (uint32_t) b.getSize() - 8;
         std::memcpy (static_cast<char*> (b.getData()) + 4, &riffSize, 4);
+        if (isRf64)
+        {
+            const auto rf64Size = (uint64_t) b.getSize() - 8;
+            std::memcpy (static_cast<char*> (b.getData()) + 20, &rf64Size, 8);
+        }
         return b;
     }
 
     juce::MemoryOutputStream out;
+    bool isRf64 = false;
 };
 
 std::string int16Frames (std::initializer_list<int> values)
@@ -270,7 +294,7 @@ TEST (WavReader, BoundsEveryClaimByWhatTheFileHolds)
         { "a smpl loop count of four billion", Riff().fmt (1, 1, 16).chunk ("smpl", std::string (28, '\0') + cueCount + std::string (4, '\0')).chunk ("data", data).bytes(), 5 },
         { "a LIST/adtl cut short (60 bytes)", adtlShort.bytes(), -1 },
         { "a LIST/INFO claiming 4 GiB", Riff().fmt (1, 1, 16).chunk ("data", data).chunk ("LIST", "INFOINAM\xff\xff\xff\xffhello", huge).bytes(), 5 },
-        { "500,000 small chunks", manyBytes, -1 },
+        { "500,000 small chunks before the data", manyBytes, 1 },
         { "RF64", [&] { auto b = Riff().fmt (1, 1, 16).chunk ("data", data).bytes(); std::memcpy (b.getData(), "RF64", 4); return b; }(), -1 },
         { "compressed (ADPCM)", Riff().fmt (2, 1, 4).chunk ("data", data).bytes(), -1 },
         { "a bit depth of 100", Riff().fmt (1, 1, 100).chunk ("data", data).bytes(), -1 },
@@ -306,4 +330,187 @@ TEST (WavReader, TakesTheFirstChannelsOfAnyWidth)
     EXPECT_EQ (r.frames, 2);
     EXPECT_EQ (r.samples[0][1], 10.0f / 32768.0f);
     EXPECT_EQ (r.samples[1][1], 20.0f / 32768.0f);
+}
+
+namespace
+{
+// What the framework's reader makes of the same bytes: the first channel's levels, or nothing when it
+// refuses them.
+std::optional<std::vector<float>> frameworkLevels (const juce::MemoryBlock& bytes)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+    if (reader == nullptr)
+        return std::nullopt;
+    juce::AudioBuffer<float> levels (1, (int) reader->lengthInSamples);
+    reader->read (&levels, 0, levels.getNumSamples(), 0, true, false);
+    return std::vector<float> (levels.getReadPointer (0), levels.getReadPointer (0) + levels.getNumSamples());
+}
+
+// A plain "fmt " chunk of 18 bytes: the 16 of PCM and an extension size (cbSize) of 0.
+std::string plainFormatWithCbSize (int channels, int bits)
+{
+    juce::MemoryOutputStream f;
+    f.writeShort (1);
+    f.writeShort ((short) channels);
+    f.writeInt (24000);
+    f.writeInt (24000 * channels * bits / 8);
+    f.writeShort ((short) (channels * bits / 8));
+    f.writeShort ((short) bits);
+    f.writeShort (0);
+    return std::string (static_cast<const char*> (f.getData()), f.getDataSize());
+}
+
+// An INFO item: its id, its size and its body, unpadded.
+std::string infoItem (const char* id, const std::string& body)
+{
+    std::string item (id, 4);
+    const auto size = (uint32_t) body.size();
+    item.append (reinterpret_cast<const char*> (&size), 4);
+    return item + body;
+}
+} // namespace
+
+// Files the framework's reader takes that the tape once refused: RF64, the extensible header with any
+// integer or float sub-format (the ambisonic ones too) or an extension size of 0, and a plain header
+// with an extension size field. Each gives the levels the framework reads (where it reads them) and
+// keeps its title, which follows the samples.
+TEST (WavReader, TakesTheLayoutsTheFrameworkReaderTakes)
+{
+    const auto data = int16Frames ({ 16384, -32768, 1234 });
+    const std::vector<float> dataLevels { 0.5f, -1.0f, 1234.0f / 32768.0f };
+    const float f32[] = { 0.5f, -0.25f, 0.125f };
+    const std::string floats (reinterpret_cast<const char*> (f32), sizeof (f32));
+    const std::vector<float> floatLevels (std::begin (f32), std::end (f32));
+    const uint8_t u8[] = { 192, 0, 128 };
+    const char* standard = "\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71";
+    const char* ambisonic = "\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\x00\x00\x00";
+    const std::vector<std::pair<const char*, std::string>> title { { "INAM", "Wide take" } };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        std::vector<float> levels;
+    };
+    const Case cases[] = {
+        { "RF64, the data's size only in ds64",
+          Riff ((uint64_t) data.size()).fmt (1, 1, 16).chunk ("data", data, 0xffffffffu).info (title).bytes(), dataLevels },
+        { "RF64, the data's size in both", Riff ((uint64_t) data.size()).fmt (1, 1, 16).chunk ("data", data).info (title).bytes(), dataLevels },
+        { "RF64 of 24-bit stereo", Riff (12).fmt (1, 2, 24).rawChunk ("data", "\0\0\x40\0\0\xc0\0\0\x20\0\0\xe0", 12, 0xffffffffu).info (title).bytes(),
+          { 0.5f, 0.25f } },
+        { "extensible 16-bit, cbSize 0", Riff().extensible (1, 1, 16, 16, standard, 0).chunk ("data", data).info (title).bytes(), dataLevels },
+        { "extensible float, cbSize 0", Riff().extensible (3, 1, 32, 32, standard, 0).chunk ("data", floats).info (title).bytes(), floatLevels },
+        { "extensible 8-bit", Riff().extensible (1, 1, 8, 8).rawChunk ("data", u8, 3).info (title).bytes(), { 0.5f, -1.0f, 0.0f } },
+        { "extensible 20 bits in 24", Riff().extensible (1, 1, 24, 20).rawChunk ("data", "\0\0\x40\0\0\xc0\0\0\0", 9).info (title).bytes(),
+          { 0.5f, -0.5f, 0.0f } },
+        { "ambisonic B-format, integer", Riff().extensible (1, 1, 16, 16, ambisonic).chunk ("data", data).info (title).bytes(), dataLevels },
+        { "ambisonic B-format, float", Riff().extensible (3, 1, 32, 32, ambisonic).chunk ("data", floats).info (title).bytes(), floatLevels },
+        { "plain 16-bit with cbSize 0", Riff().chunk ("fmt ", plainFormatWithCbSize (1, 16)).chunk ("data", data).info (title).bytes(), dataLevels },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto r = readAll (c.bytes);
+        ASSERT_TRUE (r.valid);
+        ASSERT_EQ (r.frames, (int64_t) c.levels.size());
+        for (size_t i = 0; i < c.levels.size(); ++i)
+            EXPECT_EQ (r.samples[0][i], c.levels[i]) << i;
+        EXPECT_EQ (r.texts.getValue ("INAM", {}), "Wide take");
+
+        // The framework reads all but the ambisonic float form; where it reads, it reads the same.
+        if (const auto theirs = frameworkLevels (c.bytes))
+        {
+            ASSERT_EQ (theirs->size(), c.levels.size());
+            for (size_t i = 0; i < c.levels.size(); ++i)
+                EXPECT_EQ (r.samples[0][i], (*theirs)[i]) << i;
+        }
+        else
+            EXPECT_EQ (juce::String (c.name), "ambisonic B-format, float");
+    }
+
+    // What the framework refuses stays refused: RF64 without its "ds64", a sub-format of another kind.
+    auto noDs64 = Riff().fmt (1, 1, 16).chunk ("data", data).bytes();
+    std::memcpy (noDs64.getData(), "RF64", 4);
+    EXPECT_FALSE (readAll (noDs64).valid);
+    EXPECT_FALSE (readAll (Riff().extensible (2, 1, 16, 16, ambisonic).chunk ("data", data).bytes()).valid);
+    // A "ds64" claiming more samples than the file holds: what it holds.
+    EXPECT_EQ (readAll (Riff (1ull << 40).fmt (1, 1, 16).chunk ("data", data, 0xffffffffu).bytes()).frames, 3);
+}
+
+// An odd-sized chunk's pad byte, zero, printable or left out: the texts after it are found each time,
+// in the INFO list and at the top.
+TEST (WavReader, FindsTheTitleAfterAnyPadByte)
+{
+    const auto data = int16Frames ({ 7, 8 });
+    const std::string title65 (64, 'T');
+    for (const auto& pad : { std::string (1, '\0'), std::string (" "), std::string ("x"), std::string ("~"), std::string() })
+    {
+        SCOPED_TRACE ("pad byte " + juce::String::toHexString ((int) (pad.empty() ? -1 : (unsigned char) pad[0])).toStdString());
+        const auto list = "INFO" + infoItem ("ISFT", std::string ("Lame\0", 5)) + pad + infoItem ("INAM", title65 + '\0') + pad
+                          + infoItem ("CMNT", std::string ("Note\0", 5)) + pad;
+        Riff top;
+        top.rawChunk ("junk", "odd", 3, {}, false).out.write (pad.data(), pad.size());
+        const auto r = readAll (top.fmt (1, 1, 16).chunk ("data", data).chunk ("LIST", list).bytes());
+        ASSERT_TRUE (r.valid);
+        EXPECT_EQ (r.frames, 2);
+        EXPECT_EQ (r.texts.getValue ("INAM", {}), juce::String (title65));
+        EXPECT_EQ (r.texts.getValue ("CMNT", {}), "Note");
+    }
+
+    // Ids in lower case, which the framework's reader takes too.
+    const auto lower = Riff().fmt (1, 1, 16).chunk ("data", data).chunk ("LIST", "info" + infoItem ("inam", std::string ("Low\0", 4))).bytes();
+    EXPECT_EQ (readAll (lower).texts.getValue ("INAM", {}), "Low");
+    std::unique_ptr<juce::AudioFormatReader> theirs (juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (lower, false), true));
+    ASSERT_NE (theirs, nullptr);
+    EXPECT_EQ (theirs->metadataValues.getValue ("INAM", {}), "Low");
+}
+
+// A text longer than the reader takes is cut after its last whole character, whatever the width of
+// the character the cut falls in, and stays UTF-8 (not read as one character per byte). So is one that
+// the file's end cuts off.
+TEST (WavReader, CutsALongTextOnACharacterBoundary)
+{
+    const auto data = int16Frames ({ 1 });
+    for (const std::string filler : { "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8e\xb8" })
+        for (size_t prefix = 0; prefix < 4; ++prefix)
+        {
+            SCOPED_TRACE (std::to_string (filler.size()) + "-byte characters after " + std::to_string (prefix) + " letters");
+            std::string text (prefix, 'a');
+            while (text.size() < (size_t) Studio::WavReader::maxTextBytes + 8)
+                text += filler;
+            const auto kept = prefix + (Studio::WavReader::maxTextBytes - prefix) / filler.size() * filler.size();
+            const auto expected = juce::String::fromUTF8 (text.data(), (int) kept);
+
+            const auto r = readAll (Riff().fmt (1, 1, 16).chunk ("data", data).info ({ { "INAM", text } }).bytes());
+            EXPECT_EQ (r.texts.getValue ("INAM", {}), expected);
+
+            // The file ends inside the title.
+            Riff cut;
+            cut.fmt (1, 1, 16).chunk ("data", data).out.write ("LIST\xff\xff\x00\x00INFOINAM\xff\xff\x00\x00", 20);
+            cut.out.write (text.data(), 101);
+            EXPECT_EQ (readAll (cut.bytes()).texts.getValue ("INAM", {}),
+                       juce::String::fromUTF8 (text.data(), (int) (prefix + (101 - prefix) / filler.size() * filler.size())));
+        }
+}
+
+// Chunks after the samples are walked only for the texts: a title behind a hundred of them is found,
+// one behind more than the bound is not looked for, and the file loads either way.
+TEST (WavReader, LooksForTextsOnlyAsFarAsTheBound)
+{
+    const auto data = int16Frames ({ 1, 2, 3 });
+    for (const int chunks : { 100, Studio::WavReader::maxChunksAfterData - 10, Studio::WavReader::maxChunksAfterData + 10, 300000 })
+    {
+        SCOPED_TRACE (chunks);
+        Riff riff;
+        riff.fmt (1, 1, 16).chunk ("data", data);
+        for (int i = 0; i < chunks; ++i)
+            riff.out.write ("JUNK\0\0\0\0", 8);
+        const auto r = readAll (riff.info ({ { "INAM", "Far" }, { "CMNT", "Away" } }).bytes());
+        ASSERT_TRUE (r.valid);
+        EXPECT_EQ (r.frames, 3);
+        const bool within = chunks < Studio::WavReader::maxChunksAfterData;
+        EXPECT_EQ (r.texts.getValue ("INAM", {}), within ? "Far" : "");
+        EXPECT_EQ (r.texts.getValue ("CMNT", {}), within ? "Away" : "");
+    }
 }
