@@ -33,7 +33,6 @@ void requestEnd (int)
     [[maybe_unused]] const auto written = write (endPipe[1], &byte, 1);
    #endif
 }
-} // namespace
 
 // Where the framework's own settings file would be.
 juce::File settingsFile (const juce::String& applicationName)
@@ -47,6 +46,7 @@ juce::File settingsFile (const juce::String& applicationName)
    #endif
     return options.getDefaultFile();
 }
+} // namespace
 
 Studio::StudioApp::StudioApp() : settings (std::make_unique<SettingsStore> (settingsFile (getApplicationName()))) {}
 
@@ -93,7 +93,8 @@ bool Studio::StudioApp::settingsKeptForQuit()
     box->addButton ("Stay", stay, juce::KeyPress (juce::KeyPress::escapeKey));
     box->addButton ("Quit anyway", quitAnyway);
     box->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result) {
-        // Closed from outside (result 0), the box leaves the request to end standing: it is asked again.
+        // Closed from outside (result 0: by a quit closing every box, or from the window manager), the
+        // request to end stands, and the next one goes through without asking again.
         askingAboutSettings = result == 0;
         if (result == quitAnyway)
         {

@@ -11,6 +11,7 @@
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
 //   q580_app_probe settings KIND SETTINGS        writes a settings file holding a studio state set by hand,
 //                                                as the app leaves it after that KIND of first run
+#include "SettingsStore.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -207,19 +208,19 @@ int makeTape (const juce::StringArray& args)
 
 int state (const juce::StringArray& args)
 {
-    juce::MemoryBlock bytes;
-    juce::File (args[1]).loadFileAsData (bytes);
-    const auto xml = Studio::readXml (bytes.getData(), bytes.getSize(), Studio::settingsXmlLimits);
-    if (xml == nullptr)
+    // Read as the app reads it, from a copy in a folder of its own: the store sets a damaged file aside.
+    const auto folder = juce::File::createTempFile ("settings");
+    const auto copy = folder.getChildFile ("copy.settings");
+    if (! folder.createDirectory() || ! juce::File (args[1]).copyFileTo (copy))
     {
         std::cerr << "no settings in " << args[1] << "\n";
         return 1;
     }
+    Studio::SettingsStore settings (copy);
+    settings.load();
+    folder.deleteRecursively();
     juce::MemoryBlock block;
-    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == "filterState")
-            block.fromBase64Encoding (value->getStringAttribute ("val"));
-    if (block.isEmpty())
+    if (! block.fromBase64Encoding (settings.getValue ("filterState")) || block.isEmpty())
     {
         std::cerr << "no studio state in " << args[1] << "\n";
         return 1;
@@ -304,6 +305,13 @@ int settings (const juce::StringArray& args)
     else if (kind == "moved")
         text = settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n  <VALUE name=\"windowX\" val=\"37\"/>\n"
                                  "  <VALUE name=\"windowY\" val=\"29\"/>\n" + state);
+    else if (kind == "stale") // a state from an older studio: saved again, it differs
+    {
+        const auto saved = studioState();
+        const auto xml = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9)
+                             .replace ("<Q580Studio ", "<Q580Studio legacy=\"1\" ");
+        text = settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n" + Testing::settingsStateValue (Testing::wrapState (xml)));
+    }
     else if (kind == "salvage") // a state file's folder with a Latin-1 byte, and a value the framework cannot have written
         text = settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n  <VALUE name=\"lastStateFile\" val=\"/home/caf&#1;/x.state\"/>\n"
                                  + state + "  <VALUE name=\"windowX\" val=\"left\"/>\n");

@@ -6,6 +6,10 @@
 # SIGTERM. The second start shows no box and ends with the first run's studio (program, patterns,
 # sheet, every parameter), and nothing more is set aside.
 #
+# With a read-only settings folder the app starts with the file's studio and says once that the
+# settings cannot be kept; with a full one, the quit that cannot write them says so in a box, and a
+# second request to end goes without them. Either way the file stays as it was.
+#
 # Once for each kind of damaged or hostile settings file: the app comes up, says so in one message box
 # (closed here), keeps the old file aside as it was, and writes its state when asked to end by SIGTERM
 # or SIGHUP. A well-formed file that only holds what the reader leaves out is read without a word.
@@ -131,6 +135,43 @@ run_twice() {
     echo "$kind: started twice, no box the second time, the same studio after both runs"
 }
 
+# The app in a mount namespace of its own, its settings folder read-only ("readonly") or a small file
+# system filled up ("full").
+run_mounted() {
+    local kind=$1
+    local home=$scratch/$kind
+    local config=$home/.config
+    local settings="$config/Q580 Studio.settings"
+    mkdir -p "$config"
+    # A state the app writes differently, so that it has something to write at the end.
+    "$probe" settings "$([ "$kind" = full ] && echo stale || echo first-run)" "$settings" ||
+        { fail "$kind" "could not write the settings file" "$home"; return; }
+    cp "$settings" "$home/original"
+    local mount='mount --bind "$1" "$1" && mount -o remount,ro,bind "$1"'
+    [ "$kind" = full ] && mount='mount -t tmpfs -o size=256k tmpfs "$1" && cp "$3" "$1/Q580 Studio.settings" &&
+                                 { dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null; true; }'
+    local first=box
+    [ "$kind" = full ] && first=nobox
+    "$closer" "Settings" "$([ "$first" = box ] && echo 60 || echo 8)" >/dev/null 2>&1 &
+    watcher=$!
+    sleep 0.5
+    HOME=$home unshare -m sh -c "$mount && exec \"\$2\"" sh "$config" "$app" "$home/original" >>"$home/app.log" 2>&1 &
+    pid=$!
+    main_window "$pid" || { fail "$kind" "the app did not come up" "$home"; kill -9 "$pid" 2>/dev/null; return; }
+    box_as_expected "$watcher" "$first" || fail "$kind" "the start's box was not as expected ($first)" "$home"
+    sleep 1
+    if [ "$kind" = full ]; then
+        "$closer" "Settings" 60 >/dev/null &
+        watcher=$!
+        kill -TERM "$pid"
+        wait "$watcher" || fail "$kind" "no box said the settings could not be written" "$home"
+        kill -0 "$pid" 2>/dev/null || fail "$kind" "the app ended without a word" "$home"
+    fi
+    end_with TERM "$pid" || { fail "$kind" "the app did not end cleanly on SIGTERM" "$home"; return; }
+    cmp -s "$home/original" "$settings" || fail "$kind" "the settings file changed" "$home"
+    echo "$kind: the app came up, said what it could not keep, ended cleanly and left the file as it was"
+}
+
 # kind of settings file ("none" for a first start), whether a box must say something, and the signal
 # that ends the app
 run_case() {
@@ -164,6 +205,9 @@ run_twice first-run
 run_twice device
 run_twice moved
 run_twice salvage
+
+run_mounted readonly
+run_mounted full
 
 run_case none nobox TERM
 run_case entity-state box TERM
