@@ -1,6 +1,6 @@
 #include "StudioApp.h"
 
-#include "SettingsCheck.h"
+#include "SettingsStore.h"
 
 #include <atomic>
 #include <csignal>
@@ -33,47 +33,76 @@ void requestEnd (int)
     [[maybe_unused]] const auto written = write (endPipe[1], &byte, 1);
    #endif
 }
-} // namespace
 
-Studio::StudioApp::StudioApp()
+// Where the framework's own settings file would be.
+juce::File settingsFile (const juce::String& applicationName)
 {
     juce::PropertiesFile::Options options;
-    options.applicationName = getApplicationName();
+    options.applicationName = applicationName;
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
    #if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
    #endif
-    appProperties.setStorageParameters (options);
+    return options.getDefaultFile();
 }
+} // namespace
+
+Studio::StudioApp::StudioApp() : settings (std::make_unique<SettingsStore> (settingsFile (getApplicationName()))) {}
+
+Studio::StudioApp::~StudioApp() = default;
 
 const juce::String Studio::StudioApp::getApplicationName() { return juce::CharPointer_UTF8 (JucePlugin_Name); }
 const juce::String Studio::StudioApp::getApplicationVersion() { return JucePlugin_VersionString; }
 
 void Studio::StudioApp::initialise (const juce::String&)
 {
-    // Before the framework parses the file: getUserSettings below reads it.
-    const bool refused = setAsideUnusableSettings (appProperties.getStorageParameters().getDefaultFile());
+    // Before the window: the framework reads the settings as it makes it.
+    const auto loaded = settings->load();
 
     mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings(), false);
+        settings.get(), false);
     mainWindow->setVisible (true);
 
     watchEndSignals();
-    if (refused)
-        tellSettingsWereRefused();
+    if (const auto message = loaded.message (settings->getFile()); message.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, SettingsStore::boxTitle, message,
+                                                "OK", mainWindow.get());
 }
 
-void Studio::StudioApp::tellSettingsWereRefused()
+// The settings are written before the app goes; when they cannot be (a full disk), the user is told
+// and may stay. A second request to end while the box asks (a signal, the desktop's logout) ends the
+// app without the settings.
+bool Studio::StudioApp::settingsKeptForQuit()
 {
-    const auto kept = refusedSettingsFile (appProperties.getStorageParameters().getDefaultFile());
-    juce::AlertWindow::showMessageBoxAsync (
-        juce::MessageBoxIconType::WarningIcon, refusedTitle,
-        "The saved settings could not be used, so the studio starts with its defaults. The old file is kept as \""
-            + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + ".",
-        "OK", mainWindow.get());
+    if (quitWithoutSettings)
+        return true;
+    const auto written = settings->saveIfNeeded();
+    if (written.wasOk() || ! settings->couldKeep())
+        return true; // a folder that could not be written was reported at the start
+    if (askingAboutSettings)
+        return true;
+
+    askingAboutSettings = true;
+    auto* box = new juce::AlertWindow (SettingsStore::boxTitle,
+                                       "The settings and the studio's state cannot be kept: " + written.getErrorMessage()
+                                           + ". If the studio ends now, this session's program, patterns and track sheet are lost.",
+                                       juce::MessageBoxIconType::WarningIcon, mainWindow.get());
+    box->addButton ("Stay", stay, juce::KeyPress (juce::KeyPress::escapeKey));
+    box->addButton ("Quit anyway", quitAnyway);
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result) {
+        // Closed from outside (result 0: by a quit closing every box, or from the window manager), the
+        // request to end stands, and the next one goes through without asking again.
+        askingAboutSettings = result == 0;
+        if (result == quitAnyway)
+        {
+            quitWithoutSettings = true;
+            systemRequestedQuit();
+        }
+    }), true);
+    return false;
 }
 
 void Studio::StudioApp::shutdown()
@@ -83,13 +112,15 @@ void Studio::StudioApp::shutdown()
     if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    settings->saveIfNeeded();
 }
 
 void Studio::StudioApp::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
+    if (! settingsKeptForQuit())
+        return;
 
     // An open box or menu is closed first; the quit is asked again once it has gone.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())

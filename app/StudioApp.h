@@ -6,17 +6,20 @@
 
 #include <memory>
 
+#include "SettingsStore.h"
+
 namespace Studio
 {
 // The stand-alone application: the framework's own stand-alone shell (its window with the Options
-// menu, the audio/MIDI settings, the settings file and the state kept in it), with three additions.
-// The settings file is checked before the framework reads it, and one that cannot be used is kept
-// aside, the app starting with its defaults and saying so once. The state is written on every way
-// out, SIGTERM and SIGHUP (a session's logout) included.
+// menu, the audio/MIDI settings and the state kept in the settings), with three additions. The
+// settings are the program's own store (SettingsStore.h), read before the window and salvaged value by
+// value, the app saying once what it left out; a quit whose settings cannot be written says so. The
+// state is written on every way out, SIGTERM and SIGHUP (a session's logout) included.
 class StudioApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
     StudioApp();
+    ~StudioApp() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
@@ -27,8 +30,6 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override;
 
-    static inline const juce::String refusedTitle { "Settings" };
-
 private:
     // The end signals reach the message thread through a pipe its loop watches (a timer where
     // there is no such loop).
@@ -36,9 +37,14 @@ private:
     void stopWatchingEndSignals();
     void endSignalled();
     void timerCallback() override;
-    void tellSettingsWereRefused();
+    bool settingsKeptForQuit();
 
-    juce::ApplicationProperties appProperties;
+    // The answers of the box that says the settings cannot be written.
+    enum { stay = 2, quitAnyway = 1 };
+    bool askingAboutSettings = false;
+    bool quitWithoutSettings = false;
+
+    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace Studio

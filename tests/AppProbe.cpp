@@ -9,6 +9,9 @@
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
+//   q580_app_probe settings KIND SETTINGS        writes a settings file holding a studio state set by hand,
+//                                                as the app leaves it after that KIND of first run
+#include "SettingsStore.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -205,17 +208,19 @@ int makeTape (const juce::StringArray& args)
 
 int state (const juce::StringArray& args)
 {
-    const auto xml = juce::XmlDocument::parse (juce::File (args[1]));
-    if (xml == nullptr)
+    // Read as the app reads it, from a copy in a folder of its own: the store sets a damaged file aside.
+    const auto folder = juce::File::createTempFile ("settings");
+    const auto copy = folder.getChildFile ("copy.settings");
+    if (! folder.createDirectory() || ! juce::File (args[1]).copyFileTo (copy))
     {
         std::cerr << "no settings in " << args[1] << "\n";
         return 1;
     }
+    Studio::SettingsStore settings (copy);
+    settings.load();
+    folder.deleteRecursively();
     juce::MemoryBlock block;
-    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == "filterState")
-            block.fromBase64Encoding (value->getStringAttribute ("val"));
-    if (block.isEmpty())
+    if (! block.fromBase64Encoding (settings.getValue ("filterState")) || block.isEmpty())
     {
         std::cerr << "no studio state in " << args[1] << "\n";
         return 1;
@@ -223,8 +228,13 @@ int state (const juce::StringArray& args)
     StudioProcessor studio;
     studio.setStateInformation (block.getData(), (int) block.getSize());
     std::cout << "sheetTitle=" << studio.sheetTitle() << "\n" << "program=" << studio.getCurrentProgram() << "\n";
-    for (int track = 0; track < 4; ++track)
+    for (int track = 0; track < StudioProcessor::numTracks; ++track)
         std::cout << "trackName" << track + 1 << "=" << studio.trackName (track) << "\n";
+    std::cout << "patterns=";
+    for (const auto& pattern : studio.rhythmBox.patterns)
+        for (const auto& word : pattern)
+            std::cout << std::hex << word.load() << std::dec << " ";
+    std::cout << "\n";
     for (auto* param : studio.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             std::cout << ranged->getParameterID() << "=" << ranged->convertFrom0to1 (ranged->getValue()) << "\n";
@@ -260,6 +270,51 @@ int badSettings (const juce::StringArray& args)
         text = settingsFileText ("  <VALUE name=\"windowX\" val=\"40\"/>\n" + stateValue (xml));
         text = text.substring (0, text.length() * 99 / 100);
     }
+    else
+        return 2;
+    return juce::File (args[2]).replaceWithText (text, false, false, "\n") ? 0 : 1;
+}
+
+// A studio set by hand: a program, rhythm patterns, a sheet title and track names, one of them with a
+// character beyond U+FFFF.
+juce::MemoryBlock studioState()
+{
+    StudioProcessor studio;
+    studio.setCurrentProgram (5);
+    Testing::setParam (studio, "gu_tempo", 97.0f);
+    for (size_t k = 0; k < 40; ++k)
+        studio.rhythmBox.patterns[k / 5][k % 5].store (0x9e3779b9u * (uint32_t) (k + 1));
+    studio.setSheetTitle ("Side B");
+    studio.setTrackName (0, "Bass");
+    studio.setTrackName (3, juce::String::fromUTF8 ("Dr\xc3\xbcms \xf0\x9f\xa5\x81"));
+    juce::MemoryBlock state;
+    studio.getStateInformation (state);
+    return state;
+}
+
+int settings (const juce::StringArray& args)
+{
+    const auto& kind = args[1];
+    const auto state = Testing::settingsStateValue (studioState());
+    juce::String text;
+    if (kind == "first-run") // no device ever picked
+        text = settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n" + state);
+    else if (kind == "device")
+        text = settingsFileText ("  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"default\""
+                                 " audioDeviceRate=\"48000\" audioDeviceBufferSize=\"512\"/>\n  </VALUE>\n" + state);
+    else if (kind == "moved")
+        text = settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n  <VALUE name=\"windowX\" val=\"37\"/>\n"
+                                 "  <VALUE name=\"windowY\" val=\"29\"/>\n" + state);
+    else if (kind == "stale") // a state from an older studio: saved again, it differs
+    {
+        const auto saved = studioState();
+        const auto xml = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9)
+                             .replace ("<Q580Studio ", "<Q580Studio legacy=\"1\" ");
+        text = settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n" + Testing::settingsStateValue (Testing::wrapState (xml)));
+    }
+    else if (kind == "salvage") // a state file's folder with a Latin-1 byte, and a value the framework cannot have written
+        text = settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n  <VALUE name=\"lastStateFile\" val=\"/home/caf&#1;/x.state\"/>\n"
+                                 + state + "  <VALUE name=\"windowX\" val=\"left\"/>\n");
     else
         return 2;
     return juce::File (args[2]).replaceWithText (text, false, false, "\n") ? 0 : 1;
@@ -318,6 +373,8 @@ int main (int argc, char** argv)
         return state (args);
     if (command == "badsettings" && args.size() == 3)
         return badSettings (args);
+    if (command == "settings" && args.size() == 3)
+        return settings (args);
     if (command == "shot" && (args.size() == 2 || args.size() == 6))
         return shot (args);
     std::cerr << "usage: see the comment at the top of AppProbe.cpp\n";

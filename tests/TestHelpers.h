@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/StudioProcessor.h"
+#include "processor/XmlReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace Studio
@@ -103,6 +105,16 @@ inline juce::MemoryBlock wrapState (const juce::String& xmlText)
     return wrapState (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
 }
 
+// s written n times over: a hostile input's bulk.
+inline std::string repeated (const std::string& s, int n)
+{
+    std::string out;
+    out.reserve (s.size() * (size_t) n);
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
 // A settings file as the stand-alone wrapper writes it, around the given values.
 inline juce::String settingsFileText (const juce::String& values)
 {
@@ -113,6 +125,30 @@ inline juce::String settingsFileText (const juce::String& values)
 inline juce::String settingsStateValue (const juce::MemoryBlock& state)
 {
     return "  <VALUE name=\"filterState\" val=\"" + state.toBase64Encoding() + "\"/>\n";
+}
+
+// The round trip every state the public calls reach must make: saved within the state limits, restored
+// into `other`, saved again to the same bytes, with the same sheet texts. Empty when it holds, else
+// what failed.
+inline std::string stateRoundTripFault (StudioProcessor& p, StudioProcessor& other)
+{
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    if (saved.getSize() > Studio::stateXmlLimits.maxBytes + 9)
+        return "saved beyond the limits";
+    if (! StudioProcessor::isRestorableState (saved.getData(), saved.getSize()))
+        return "saved what it cannot read back";
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    other.getStateInformation (again);
+    if (again != saved)
+        return "saved again differently";
+    if (other.sheetTitle() != p.sheetTitle())
+        return "restored another title";
+    for (int track = 0; track < StudioProcessor::numTracks; ++track)
+        if (other.trackName (track) != p.trackName (track))
+            return "restored another track name";
+    return {};
 }
 
 inline std::unique_ptr<StudioProcessor> makePrepared (double rate = 48000.0, int block = 512)

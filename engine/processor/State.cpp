@@ -1,10 +1,11 @@
 #include "processor/StudioProcessor.h"
-#include "processor/XmlGate.h"
+#include "processor/XmlReader.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -13,62 +14,90 @@ const juce::Identifier programNameKey { "programName" };
 const juce::Identifier trimKey { "trim" };
 const juce::Identifier patternsKey { "patterns" };
 const juce::Identifier sheetTitleKey { "sheetTitle" };
+const juce::Identifier paramTag { "PARAM" };
+const juce::Identifier idKey { "id" };
+const juce::Identifier valueKey { "value" };
 constexpr int maxSheetChars = 24; // the handwriting pen takes no more
 constexpr int numPatternWords = Studio::numPatterns * Studio::numInstruments;
 
 juce::Identifier trackNameKey (int track) { return "trackName" + juce::String (track + 1); }
 
-bool isControl (juce::juce_wchar c)
+bool isControl (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+
+// A control character that separates words (a line break from a WAV title, a tab) reads as a space.
+bool separatesWords (juce::juce_wchar c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    return c == '\t' || c == '\n' || c == 0xb || c == 0xc || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// A sheet text as the sheet can show it: control characters (line breaks from a WAV title, say)
-// become spaces, the ends are trimmed and at most 24 characters are kept. Only the kept characters
-// are copied, so a title of millions of characters (from a file or a state) costs one pass over it.
-juce::String sheetText (const juce::String& text)
-{
-    const auto shown = [] (juce::juce_wchar c) { return isControl (c) ? juce::juce_wchar (' ') : c; };
-    const auto blank = [shown] (juce::juce_wchar c) { return juce::CharacterFunctions::isWhitespace (shown (c)); };
+// Where a sheet text comes from: typed on the desk or read from a tape file, or restored from a
+// saved state, which holds what a setter stored.
+enum class SheetSource { entered, restored };
 
-    auto p = text.getCharPointer();
-    while (! p.isEmpty() && blank (*p))
-        ++p;
+// Every sheet text entering the state passes here, so that the state holds only what it can save and
+// read back. Its characters are taken as Studio::CharacterReader takes them (invalid UTF-8 and lone
+// surrogates become U+FFFD); word-separating control characters become spaces and the others are
+// dropped. White space at the start goes and at most 24 characters are kept. An entered text loses
+// its white space at the end too, unless more of the text follows the cut; a restored one only when
+// it is shorter than 24 characters, so that restoring what a setter stored changes nothing. Only the
+// kept characters are copied, so a text of millions of characters costs one pass over it.
+juce::String sheetText (const juce::String& text, SheetSource source)
+{
+    Studio::CharacterReader reader (text);
+    const auto next = [&reader] {
+        while (! reader.isEmpty())
+        {
+            const auto c = reader.next();
+            if (separatesWords (c))
+                return juce::juce_wchar (' ');
+            if (! isControl (c))
+                return Studio::isXmlCharacter (c) ? c : juce::juce_wchar (0xfffd);
+        }
+        return juce::juce_wchar (0);
+    };
+    const auto blank = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isWhitespace (c); };
+
+    auto c = next();
+    while (c != 0 && blank (c))
+        c = next();
 
     std::array<juce::juce_wchar, maxSheetChars> kept {};
     int count = 0;
-    while (! p.isEmpty() && count < maxSheetChars)
-        kept[(size_t) count++] = shown (p.getAndAdvance());
+    for (; c != 0 && count < maxSheetChars; c = next())
+        kept[(size_t) count++] = c;
 
-    // White space at the end of the cut stays when more of the text follows it.
-    bool textFollows = false;
-    while (! p.isEmpty() && ! textFollows)
-        textFollows = ! blank (p.getAndAdvance());
-    if (! textFollows)
+    bool keepEnd = false;
+    if (source == SheetSource::entered)
+        for (; c != 0 && ! keepEnd; c = next())
+            keepEnd = ! blank (c);
+    else
+        keepEnd = count == maxSheetChars;
+    if (! keepEnd)
         while (count > 0 && blank (kept[(size_t) count - 1]))
             --count;
 
     return juce::String (juce::CharPointer_UTF32 (kept.data()), (size_t) count);
 }
 
-// A trim is a loudness correction of a few dB (the factory presets' lie within -6 and +13 dB). A
-// restored one is held to +-18 dB, so that a damaged state cannot overflow the level stage; one that
-// is no number reads as unity.
-float restoredTrim (const juce::var& value)
+juce::String titleText (const juce::String& text, SheetSource source)
 {
-    constexpr float lowest = 0.125f, highest = 8.0f;
-    const auto trim = (float) (double) value;
-    return std::isfinite (trim) ? juce::jlimit (lowest, highest, trim) : 1.0f;
-}
-
-juce::String titleText (const juce::String& text)
-{
-    const auto t = sheetText (text);
+    const auto t = sheetText (text, source);
     return t.isEmpty() ? StudioProcessor::defaultSheetTitle : t;
 }
 
-// The XML text of a saved state as the framework's reader takes it: after the magic and the declared
-// length, at most that many bytes, up to the first zero byte. Null when the bytes are no state.
+// A trim is a loudness correction of a few dB (the factory presets' lie within -6 and +13 dB). A
+// restored one is held to +-18 dB, so that a damaged state cannot overflow the level stage; one that
+// is no number reads as unity.
+float restoredTrim (const juce::String& value)
+{
+    constexpr float lowest = 0.125f, highest = 8.0f;
+    const auto trim = (float) value.getDoubleValue();
+    return std::isfinite (trim) ? juce::jlimit (lowest, highest, trim) : 1.0f;
+}
+
+// The XML of a saved state as the framework's reader would take it: after the magic and the declared
+// length, at most that many bytes, up to the first zero byte; read by Studio::readXml. Null when the
+// bytes are no state.
 std::unique_ptr<juce::XmlElement> parseState (const void* data, size_t sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
@@ -80,32 +109,63 @@ std::unique_ptr<juce::XmlElement> parseState (const void* data, size_t sizeInByt
     const auto* text = bytes + 8;
     const auto* end = std::find (text, text + std::min<size_t> ((size_t) declared, sizeInBytes - 8), '\0');
 
-    // The framework's parser is given only the shape this program writes (XmlGate.h).
-    if (! Studio::passesXmlGate (text, (size_t) (end - text), Studio::stateXmlLimits))
-        return {};
-    auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) (end - text)));
+    auto xml = Studio::readXml (text, (size_t) (end - text), Studio::stateXmlLimits);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (StudioProcessor::stateType))
         return {};
     return xml;
 }
 
-// A parameter value that is not a finite number in the parameter's own float takes the default, and
-// one outside the parameter's range is brought to its nearer end, so a damaged state cannot fill the
-// engine with NaN and the next save writes what the parameter really holds.
-void fitValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+// A parameter value as the parameter will hold it: one that is not a finite number in the
+// parameter's own float takes the default, and one outside the range is brought to its nearer end.
+float fittedValue (const juce::RangedAudioParameter& param, const juce::String& text)
 {
-    for (auto child : tree)
+    const auto value = (float) text.getDoubleValue();
+    const auto& range = param.getNormalisableRange();
+    const auto normalised = std::isfinite (value) ? param.convertTo0to1 (juce::jlimit (range.start, range.end, value))
+                                                  : param.getDefaultValue();
+    return param.convertFrom0to1 (normalised);
+}
+
+// What a restore hands the parameter tree: the root's sheet texts, in the document's order, and one
+// "PARAM" child per parameter in the tree's own order, holding the value the parameter will take: that
+// of the first child naming it, fitted, or the default when there is none (as the framework does).
+// Nothing else the document holds is kept, so that the next save writes only what the studio knows,
+// in one order, never more than it read.
+juce::ValueTree restoredTree (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::ValueTree tree (parameters.state.getType());
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
     {
-        auto* param = parameters.getParameter (child.getProperty ("id").toString());
-        if (param == nullptr || ! child.hasProperty ("value"))
-            continue;
-        const auto value = (float) (double) child.getProperty ("value");
-        const auto& range = param->getNormalisableRange();
-        const auto fitted = std::isfinite (value) ? juce::jlimit (range.start, range.end, value)
-                                                  : param->convertFrom0to1 (param->getDefaultValue());
-        if (fitted != value)
-            child.setProperty ("value", fitted, nullptr);
+        const juce::Identifier key (xml.getAttributeName (i));
+        const auto& value = xml.getAttributeValue (i);
+        if (key == sheetTitleKey)
+            tree.setProperty (key, titleText (value, SheetSource::restored), nullptr);
+        for (int track = 0; track < StudioProcessor::numTracks; ++track)
+            if (key == trackNameKey (track))
+                tree.setProperty (key, sheetText (value, SheetSource::restored), nullptr);
     }
+
+    std::map<juce::String, juce::String> values;
+    for (const auto* child : xml.getChildWithTagNameIterator (paramTag.toString()))
+        if (child->hasAttribute (valueKey))
+            values.emplace (child->getStringAttribute (idKey), child->getStringAttribute (valueKey));
+
+    // The order the tree has held since the parameters were made.
+    for (const auto& current : parameters.state)
+    {
+        const auto* param = parameters.getParameter (current.getProperty (idKey).toString());
+        if (! current.hasType (paramTag) || param == nullptr)
+            continue;
+        const auto found = values.find (param->paramID);
+        juce::ValueTree element (paramTag);
+        element.setProperty (idKey, param->paramID, nullptr);
+        element.setProperty (valueKey,
+                             found != values.end() ? fittedValue (*param, found->second)
+                                                   : param->convertFrom0to1 (param->getDefaultValue()),
+                             nullptr);
+        tree.appendChild (element, nullptr);
+    }
+    return tree;
 }
 } // namespace
 
@@ -139,31 +199,18 @@ void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    // The root keeps the state type's own spelling whatever case the document used.
-    juce::ValueTree tree (parameters.state.getType());
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
-
     juce::StringArray words;
-    words.addTokens (tree.getProperty (patternsKey).toString(), " ", "");
+    words.addTokens (xml->getStringAttribute (patternsKey), " ", "");
     if (words.size() == numPatternWords)
         for (int k = 0; k < numPatternWords; ++k)
             rhythmBox.patterns[(size_t) (k / 5)][(size_t) (k % 5)].store ((uint32_t) words[k].getHexValue64(),
                                                                             std::memory_order_relaxed);
 
-    currentProgram.store (juce::jlimit (0, std::max (0, getNumPrograms() - 1), (int) tree.getProperty (programKey, 0)));
+    currentProgram.store (juce::jlimit (0, std::max (0, getNumPrograms() - 1), xml->getIntAttribute (programKey, 0)));
 
-    presetTrim.store (restoredTrim (tree.getProperty (trimKey, 1.0)));
+    presetTrim.store (restoredTrim (xml->getStringAttribute (trimKey, "1")));
 
-    fitValues (tree, parameters);
-
-    // Texts from an older or hand-edited state obey the same rules as the setters.
-    if (tree.hasProperty (sheetTitleKey))
-        tree.setProperty (sheetTitleKey, titleText (tree.getProperty (sheetTitleKey).toString()), nullptr);
-    for (int track = 0; track < numTracks; ++track)
-        if (tree.hasProperty (trackNameKey (track)))
-            tree.setProperty (trackNameKey (track), sheetText (tree.getProperty (trackNameKey (track)).toString()), nullptr);
-
-    parameters.replaceState (tree);
+    parameters.replaceState (restoredTree (*xml, parameters));
     programChanged.store (true);
 }
 
@@ -174,7 +221,7 @@ juce::String StudioProcessor::sheetTitle() const
 
 void StudioProcessor::setSheetTitle (const juce::String& text)
 {
-    parameters.state.setProperty (sheetTitleKey, titleText (text), nullptr);
+    parameters.state.setProperty (sheetTitleKey, titleText (text, SheetSource::entered), nullptr);
 }
 
 juce::String StudioProcessor::trackName (int track) const
@@ -188,5 +235,5 @@ void StudioProcessor::setTrackName (int track, const juce::String& text)
 {
     if (track < 0 || track > 3)
         return;
-    parameters.state.setProperty (trackNameKey (track), sheetText (text), nullptr);
+    parameters.state.setProperty (trackNameKey (track), sheetText (text, SheetSource::entered), nullptr);
 }

@@ -111,8 +111,9 @@ public:
     juce::AbstractFifo rhythmFifo { Studio::commandRingSize };
 
     // ---- Message thread: sheet texts (State.cpp) -----------------------------------------------
-    // Properties of the parameter tree's state, so they travel with it. The setters trim the text
-    // and keep at most 24 characters.
+    // Properties of the parameter tree's state, so they travel with it. The setters make the text
+    // valid (invalid UTF-8 and lone surrogates become U+FFFD, control characters go), trim it and
+    // keep at most 24 characters, so that whatever they store saves and reads back.
     static inline const juce::String defaultSheetTitle { "Demo 1" }; // what an empty or unset title reads
     juce::String sheetTitle() const;
     void setSheetTitle (const juce::String& text);

@@ -1,23 +1,41 @@
-// Puts arbitrary text to the XML gate; whatever it lets through, the framework's parser must take
-// quickly and without harm, and the studio must restore.
+// Reads arbitrary text with the XML reader. Whatever it takes must be text XML can carry, within the
+// limits, and read back the same once the framework's writer has written it; as a saved state the
+// studio restores it, renders, and makes the state round trip.
 #include "FuzzStudio.h"
-#include "processor/XmlGate.h"
+
+namespace
+{
+void checkTree (const juce::XmlElement& e, int depth, int& elements)
+{
+    if (depth > Studio::stateXmlLimits.maxDepth || ++elements > Studio::settingsXmlLimits.maxElements
+        || e.getNumAttributes() > Studio::settingsXmlLimits.maxAttributes)
+        std::abort();
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        if (Studio::xmlText (e.getAttributeValue (i)) != e.getAttributeValue (i))
+            std::abort(); // the reader passed on what XML cannot carry
+    for (const auto* child : e.getChildIterator())
+        checkTree (*child, depth + 1, elements);
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto* text = reinterpret_cast<const char*> (data);
-    if (! Studio::passesXmlGate (text, size, Studio::settingsXmlLimits))
-        return 0;
-    if (juce::parseXML (juce::String::fromUTF8 (text, (int) size)) == nullptr)
-        std::abort(); // the gate let through what the parser cannot read
-
-    // The same text as a saved state, when it fits the state limits.
-    if (Studio::passesXmlGate (text, size, Studio::stateXmlLimits))
+    const auto xml = Studio::readXml (data, size, Studio::settingsXmlLimits);
+    if (xml != nullptr)
     {
-        const auto state = Testing::wrapState (data, size);
-        auto& p = Fuzzing::freshProcessor();
-        p.setStateInformation (state.getData(), (int) state.getSize());
-        Fuzzing::renderAndCheck (p, "xml");
+        int elements = 0;
+        checkTree (*xml, 1, elements);
+        const auto written = xml->toString();
+        const auto again = Studio::readXml (written.toRawUTF8(), written.getNumBytesAsUTF8(), Studio::settingsXmlLimits);
+        if (again == nullptr || ! again->isEquivalentTo (xml.get(), false))
+            std::abort(); // written by the framework, not read back the same
     }
+
+    const auto state = Testing::wrapState (data, size);
+    auto& p = Fuzzing::freshProcessor();
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    Fuzzing::renderAndCheck (p, "xml");
+    if (! Testing::stateRoundTripFault (p, p).empty())
+        std::abort();
     return 0;
 }

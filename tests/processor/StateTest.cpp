@@ -166,8 +166,6 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
     // would step past the text's end.
     auto badUtf8 = wrap ("<Q580Studio program=\"3\"/>?");
     static_cast<uint8_t*> (badUtf8.getData())[badUtf8.getSize() - 2] = 0xf0;
-    // The framework's parser loops forever on an instruction followed by text inside an element.
-    const auto instruction = wrap ("<Q580Studio program=\"3\"><?b?>c</Q580Studio>");
     // A recursive entity in a DOCTYPE: the parser expands it until its stack overflows.
     const auto entity = wrap ("<?xml version=\"1.0\"?><!DOCTYPE Q580Studio [<!ENTITY e \"&e;&e;\">]>"
                               "<Q580Studio sheetTitle=\"&e;\"/>");
@@ -200,7 +198,6 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
         { "zero length", zeroLength.getData(), (int) zeroLength.getSize() },
         { "nested 300000 deep", deep.getData(), (int) deep.getSize() },
         { "not UTF-8", badUtf8.getData(), (int) badUtf8.getSize() },
-        { "instruction inside the root", instruction.getData(), (int) instruction.getSize() },
         { "recursive entity", entity.getData(), (int) entity.getSize() },
         { "unquoted value, then an instruction and text", unquoted.getData(), (int) unquoted.getSize() },
     };
@@ -212,6 +209,12 @@ TEST (State, RefusedBlobsLeaveTheProcessorAsItWas)
     EXPECT_EQ (rawValue (*p, "gu_tempo"), 133.0f);
     EXPECT_EQ (p->sheetTitle(), "Keep me");
     EXPECT_TRUE (Testing::allFinite (Testing::render (*p, 2048, 512)));
+
+    // An instruction followed by text inside the root (the framework's parser loops forever on it) is
+    // well-formed XML: the reader leaves both out, and the state is restored.
+    const auto instruction = wrap ("<Q580Studio program=\"3\"><?b?>c</Q580Studio>");
+    p->setStateInformation (instruction.getData(), (int) instruction.getSize());
+    EXPECT_EQ (p->getCurrentProgram(), 3);
 }
 
 TEST (State, RootTagComparedIgnoringCase)
@@ -375,4 +378,151 @@ TEST (State, SheetTextSetters)
     EXPECT_EQ (stateOf (p), before);
     EXPECT_EQ (p.trackName (4), "");
     EXPECT_EQ (p.trackName (-1), "");
+}
+
+namespace
+{
+// A text of the kinds that reach the sheet: printable characters, white space, markup characters,
+// control characters, lone and paired surrogates, U+FFFE, code points beyond U+10FFFF, and characters
+// beyond U+FFFF.
+juce::String randomText (std::mt19937& rng)
+{
+    const auto pick = [&rng] (uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t> (low, high) (rng); };
+    std::vector<juce::juce_wchar> points;
+    const auto length = pick (0, 40);
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        switch (pick (0, 9))
+        {
+            case 0: points.push_back ((juce::juce_wchar) pick (1, 0x1f)); break;
+            case 1: points.push_back ((juce::juce_wchar) pick (0x7f, 0x9f)); break;
+            case 2: points.push_back ((juce::juce_wchar) pick (0xd800, 0xdfff)); break;
+            case 3: points.push_back ((juce::juce_wchar) pick (0x10000, 0x10ffff)); break;
+            case 4: points.push_back ((juce::juce_wchar) pick (0x110000, 0x1fffff)); break;
+            case 5: points.push_back ((juce::juce_wchar) (" \t\n\"&<>'\xa0"[pick (0, 8)] & 0xff)); break;
+            case 6: points.push_back ((juce::juce_wchar) pick (0xfffe, 0xffff)); break;
+            case 7: points.push_back ((juce::juce_wchar) pick (0xa0, 0xfffd)); break;
+            default: points.push_back ((juce::juce_wchar) pick (0x21, 0x7e)); break;
+        }
+    }
+    points.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (points.data()));
+}
+
+// Bytes as a file brings them, taken by the framework's strings as they come.
+juce::String randomBytes (std::mt19937& rng)
+{
+    std::string bytes;
+    const auto length = std::uniform_int_distribution<int> (0, 40) (rng);
+    for (int i = 0; i < length; ++i)
+        bytes += (char) std::uniform_int_distribution<int> (1, 255) (rng);
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+// Bytes as they are: the framework's strings decode them as they can.
+juce::String raw (const char* bytes) { return juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)); }
+} // namespace
+
+// Sheet texts from the desk, tape files and states arrive in any shape: what the state holds then is
+// valid text that saves within the limits and restores to the same state, saving again byte for byte.
+TEST (State, EveryReachableStateSavesRestoresAndSavesAgainTheSame)
+{
+    StudioProcessor p, other;
+    std::mt19937 rng (25);
+    const juce::String hostileTexts[] = {
+        raw ("\xed\xa0\xbd\xed\xb8\x80 emoji"), // surrogates as UTF-8, from a tool
+        raw ("\xc0\xbc\xc0\xa2\xc0\xbf"),         // overlong forms
+        raw ("a\xf4\x90\x80\x80" "b\xf7\xbf\xbf\xbf"),
+        "12345678901234567890123 5",                                               // a cut that ends in a space
+        juce::String::repeatedString ("\"&<>", 1000),
+        juce::String::repeatedString (raw ("\xf0\x9f\x98\x80"), 30),
+    };
+    const auto hostileState = [&rng] {
+        const juce::String quotes = juce::String::repeatedString ("&quot;", 30000);
+        const juce::String texts[] = {
+            "<Q580Studio sheetTitle=\"&#x1F600;&#x85;x\" trackName4=\"\" junk=\"" + quotes + "\"><PARAM id=\"gu_tempo\" value=\"97\" x=\"1\"/>"
+                "<PARAM id=\"gu_tempo\" value=\"50\"/><PARAM id=\"nope\" value=\"1\"/><other/></Q580Studio>",
+            "<q580studio trackName2=\"  12345678901234567890123   \" sheetTitle=\"\" program=\"3\" patterns=\"1 2\"/>",
+            "<Q580Studio><PARAM id=\"yb_mode\" value=\"0.6\"/><PARAM id=\"q580_vibDelay\" value=\"abc\"/></Q580Studio>",
+        };
+        return Testing::wrapState (texts[std::uniform_int_distribution<int> (0, 2) (rng)]);
+    };
+
+    for (int round = 0; round < 400; ++round)
+    {
+        const auto action = std::uniform_int_distribution<int> (0, 8) (rng);
+        const auto track = std::uniform_int_distribution<int> (-1, 4) (rng);
+        switch (action)
+        {
+            case 0: p.setSheetTitle (randomText (rng)); break;
+            case 1: p.setTrackName (track, randomText (rng)); break;
+            case 2: p.setSheetTitle (randomBytes (rng)); break;
+            case 3: p.setTrackName (track, hostileTexts[(size_t) (round % 6)]); break;
+            case 4: p.setCurrentProgram (std::uniform_int_distribution<int> (-2, 20) (rng)); break;
+            case 5:
+            {
+                auto* param = p.getParameters()[std::uniform_int_distribution<int> (0, p.getParameters().size() - 1) (rng)];
+                param->setValueNotifyingHost (std::uniform_real_distribution<float> (-0.5f, 1.5f) (rng));
+                break;
+            }
+            case 6: p.rhythmBox.patterns[(size_t) (round % 8)][(size_t) (round % 5)].store ((uint32_t) rng()); break;
+            case 7:
+            {
+                const auto state = hostileState();
+                p.setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
+            default: p.setSheetTitle (hostileTexts[(size_t) (round % 6)]); break;
+        }
+        ASSERT_EQ (Testing::stateRoundTripFault (p, other), "") << "round " << round << ", action " << action;
+        for (const auto& text : { p.sheetTitle(), p.trackName (0), p.trackName (1), p.trackName (2), p.trackName (3) })
+        {
+            EXPECT_LE (text.length(), 24);
+            EXPECT_EQ (Studio::xmlText (text), text);
+            EXPECT_FALSE (text.containsAnyOf (juce::String::fromUTF8 ("\x01\x7f\t\n")));
+        }
+    }
+}
+
+// A restore keeps what the studio knows and nothing else, so that a state never grows on its way
+// through the studio: unknown attributes, unknown elements, repeated and unknown parameters go.
+TEST (State, ARestoreKeepsOnlyWhatTheStudioKnows)
+{
+    StudioProcessor p;
+    const auto fresh = stateOf (p);
+    juce::String junk;
+    for (int i = 0; i < 40; ++i)
+        junk << " x" << i << "=\"" << juce::String::repeatedString ("&quot;", 1000) << "\"";
+    const auto hostile = wrap ("<Q580Studio" + junk + " sheetTitle=\"Kept\"><PARAM id=\"gu_tempo\" value=\"97\" extra=\"1\"/>"
+                               "<PARAM id=\"gu_tempo\" value=\"50\"/><PARAM id=\"nope\" value=\"1\"/><other a=\"b\"><PARAM id=\"hy_mix\" value=\"0.9\"/></other></Q580Studio>");
+    ASSERT_GT (hostile.getSize(), 200'000u);
+    p.setStateInformation (hostile.getData(), (int) hostile.getSize());
+    EXPECT_EQ (p.sheetTitle(), "Kept");
+    EXPECT_EQ (rawValue (p, "gu_tempo"), 97.0f); // the first of the two
+
+    const auto saved = stateOf (p);
+    EXPECT_LT (saved.getSize(), fresh.getSize() + 100);
+    const auto xml = xmlOf (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 5); // sheetTitle, program, programName, trim, patterns
+    EXPECT_EQ (xml->getNumChildElements(), 82);
+    for (const auto* child : xml->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        EXPECT_EQ (child->getNumAttributes(), 2);
+        EXPECT_NE (child->getStringAttribute ("id"), "nope");
+    }
+}
+
+// A title stored the way some tools store a character beyond U+FFFF (two encoded surrogates) keeps that
+// character; a lone surrogate becomes U+FFFD; both save and read back.
+TEST (State, SurrogatesInASheetTextSaveAndReadBack)
+{
+    StudioProcessor p, other;
+    p.setSheetTitle (raw ("\xed\xa0\xbd\xed\xb8\x80 tape"));
+    EXPECT_EQ (p.sheetTitle(), juce::String::fromUTF8 ("\xf0\x9f\x98\x80 tape"));
+    p.setTrackName (0, raw ("a\xed\xa0\xbd" "b"));
+    EXPECT_EQ (p.trackName (0), juce::String::fromUTF8 ("a\xef\xbf\xbd" "b"));
+    EXPECT_EQ (Testing::stateRoundTripFault (p, other), "");
+    EXPECT_EQ (other.sheetTitle(), p.sheetTitle());
 }
