@@ -43,9 +43,11 @@ bool Studio::isUsableSettingsFile (const juce::File& settings)
         const auto key = value->getStringAttribute ("name");
         if (key == "filterState" && ! isRestorableEncodedState (value->getStringAttribute ("val")))
             return false;
-        // The device setup is parsed again from its text when the audio devices open.
-        if (key == "audioSetup" && value->getFirstChildElement() == nullptr
-            && ! passesSettingsGate (value->getStringAttribute ("val")))
+        // The device setup is parsed again from its text when the audio devices open. Empty is what
+        // the framework writes while no device was ever picked.
+        const auto setup = value->getStringAttribute ("val");
+        if (key == "audioSetup" && value->getFirstChildElement() == nullptr && setup.isNotEmpty()
+            && ! passesSettingsGate (setup))
             return false;
     }
     return true;

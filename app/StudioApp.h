@@ -1,8 +1,6 @@
 #pragma once
 
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "StudioWindow.h"
 
 #include <memory>
 
@@ -12,7 +10,9 @@ namespace Studio
 // menu, the audio/MIDI settings, the settings file and the state kept in it), with three additions.
 // The settings file is checked before the framework reads it, and one that cannot be used is kept
 // aside, the app starting with its defaults and saying so once. The state is written on every way
-// out, SIGTERM and SIGHUP (a session's logout) included.
+// out, SIGTERM, SIGHUP (a session's logout) and SIGINT included; a recording that hasn't been saved
+// is asked about, or, when an end signal leaves no time to ask, saved to the music folder, and the
+// next start says where.
 class StudioApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -28,6 +28,7 @@ public:
     void systemRequestedQuit() override;
 
     static inline const juce::String refusedTitle { "Settings" };
+    static inline const juce::String recoveredTitle { "Recovered tape" };
 
 private:
     // The end signals reach the message thread through a pipe its loop watches (a timer where
@@ -37,8 +38,11 @@ private:
     void endSignalled();
     void timerCallback() override;
     void tellSettingsWereRefused();
+    void keepUnsavedRecording();
+    void tellWhereTheRecordingWasKept();
+    void quitKeepingState();
 
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StudioWindow> mainWindow;
 };
 } // namespace Studio

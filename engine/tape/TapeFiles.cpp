@@ -106,6 +106,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
     const juce::TemporaryFile temp (file);
     bool complete = true;
     juce::int64 produced = 0, frames = 0;
+    uint64_t writesSaved = 0;
     {
         const juce::SpinLock::ScopedLockType hold (lock);
         stop();
@@ -115,6 +116,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         if (n < 1)
             return false;
         frames = n;
+        writesSaved = writes.load();
 
         juce::FileOutputStream out (temp.getFile(), 32768);
         if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk())
@@ -157,7 +159,10 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         out.flush();
         complete = complete && out.getStatus().wasOk();
     }
-    return complete && holdsWholeTape (temp.getFile(), produced, frames) && temp.overwriteTargetFileWithTemporary();
+    if (! (complete && holdsWholeTape (temp.getFile(), produced, frames) && temp.overwriteTargetFileWithTemporary()))
+        return false;
+    savedWrites.store (writesSaved);
+    return true;
 }
 
 bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& metadata)

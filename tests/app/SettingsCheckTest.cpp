@@ -35,6 +35,7 @@ TEST (SettingsCheck, KeepsGoodFilesAndSetsAsideTheOthers)
         { "as the wrapper writes it", good },
         { "no state yet", settingsFileText (audio) },
         { "device setup kept as text", settingsFileText ("  <VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP/&gt;\"/>\n") },
+        { "no device ever picked", settingsFileText ("  <VALUE name=\"audioSetup\" val=\"\"/>\n" + settingsStateValue (state)) },
     };
     const std::pair<const char*, juce::String> unusable[] = {
         { "cut at 99 %", good.substring (0, good.length() * 99 / 100) },
