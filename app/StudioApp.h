@@ -7,12 +7,12 @@
 namespace Studio
 {
 // The stand-alone application: the framework's own stand-alone shell (its window with the Options
-// menu, the audio/MIDI settings, the settings file and the state kept in it), with three additions.
+// menu, the audio/MIDI settings, the settings file and the state kept in it), with these additions.
 // The settings file is checked before the framework reads it, and one that cannot be used is kept
 // aside, the app starting with its defaults and saying so once. The state is written on every way
-// out, SIGTERM, SIGHUP (a session's logout) and SIGINT included; a recording that hasn't been saved
-// is asked about, or, when an end signal leaves no time to ask, saved to the music folder, and the
-// next start says where.
+// out, SIGTERM, SIGHUP (a session's logout) and SIGINT included, from the first instant. A recording
+// that hasn't been saved is asked about before the window closes or the studio resets (StudioWindow),
+// or, when an end signal leaves no time to ask, saved to the music folder, the next start saying where.
 class StudioApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
