@@ -209,7 +209,7 @@ signalAtWindow() {
     HOME=$runHome "$app" >"$runHome/app.log" 2>&1 &
     app_pid=$!
     for _ in $(seq 1 3000); do
-        xdotool search --pid "$app_pid" --name '^Q580 Studio$' >/dev/null 2>&1 && break
+        xdotool search --all --pid "$app_pid" --name '^Q580 Studio$' >/dev/null 2>&1 && break
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.02
     done
