@@ -208,10 +208,11 @@ signalAtWindow() {
     mkdir -p "$runHome"
     HOME=$runHome "$app" >"$runHome/app.log" 2>&1 &
     app_pid=$!
-    for _ in $(seq 1 3000); do
+    # Looked for without a pause (each look takes a few milliseconds), for up to a minute.
+    local until=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$until" ]; do
         xdotool search --all --pid "$app_pid" --name '^Q580 Studio$' >/dev/null 2>&1 && break
         kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.02
     done
     kill "-$signal" "$app_pid" 2>/dev/null
     for _ in $(seq 1 150); do
