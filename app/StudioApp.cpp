@@ -1,6 +1,8 @@
 #include "StudioApp.h"
 
+#include "Recovery.h"
 #include "SettingsStore.h"
+#include "StudioEditor.h"
 
 #include <atomic>
 #include <csignal>
@@ -24,6 +26,9 @@ int endPipe[2] { -1, -1 };
 
 // Where there is no such pipe, a timer looks at the flag this often.
 constexpr int signalPollMs = 100;
+
+// The settings' note of a recording saved on the way out, until the next start has told of it.
+const juce::String recoveredKey { "recoveredTape" };
 
 void requestEnd (int)
 {
@@ -57,19 +62,22 @@ const juce::String Studio::StudioApp::getApplicationVersion() { return JucePlugi
 
 void Studio::StudioApp::initialise (const juce::String&)
 {
+    // First of all: a signal while the window is made waits in the pipe, and ends the app, with its
+    // state, as soon as the message loop runs.
+    watchEndSignals();
     // Before the window: the framework reads the settings as it makes it.
     const auto loaded = settings->load();
 
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+    mainWindow = std::make_unique<StudioWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get(), false);
     mainWindow->setVisible (true);
 
-    watchEndSignals();
     if (const auto message = loaded.message (settings->getFile()); message.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, SettingsStore::boxTitle, message,
                                                 "OK", mainWindow.get());
+    tellWhereTheRecordingWasKept();
 }
 
 // The settings are written before the app goes; when they cannot be (a full disk), the user is told
@@ -99,7 +107,7 @@ bool Studio::StudioApp::settingsKeptForQuit()
         if (result == quitAnyway)
         {
             quitWithoutSettings = true;
-            systemRequestedQuit();
+            quitKeepingState();
         }
     }), true);
     return false;
@@ -118,18 +126,53 @@ void Studio::StudioApp::shutdown()
 void Studio::StudioApp::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
+        mainWindow->whenTapeIsSafe ([this] { quitKeepingState(); });
+    else
+        quit();
+}
+
+void Studio::StudioApp::quitKeepingState()
+{
+    if (mainWindow != nullptr)
         mainWindow->pluginHolder->savePluginState();
     if (! settingsKeptForQuit())
         return;
 
-    // An open box or menu is closed first; the quit is asked again once it has gone.
+    // An open box or menu is closed first; the quit is made again once it has gone.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-        juce::Timer::callAfterDelay (100, [] {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
+        juce::Timer::callAfterDelay (100, [this] { quitKeepingState(); });
     else
         quit();
+}
+
+void Studio::StudioApp::keepUnsavedRecording()
+{
+    auto* studio = mainWindow != nullptr ? dynamic_cast<StudioProcessor*> (mainWindow->getAudioProcessor()) : nullptr;
+    if (studio == nullptr)
+        return;
+    const auto kept = saveUnsavedRecording (*studio,
+                                            { StudioEditor::tapeFolder(),
+                                              juce::File::getSpecialLocation (juce::File::userHomeDirectory) },
+                                            juce::Time::getCurrentTime());
+    if (kept != juce::File())
+        settings->setValue (recoveredKey, kept.getFullPathName());
+}
+
+void Studio::StudioApp::tellWhereTheRecordingWasKept()
+{
+    const auto path = settings->getValue (recoveredKey);
+    if (path.isEmpty())
+        return;
+    settings->removeValue (recoveredKey); // told once
+    settings->saveIfNeeded();
+    if (! juce::File::isAbsolutePath (path))
+        return;
+    const juce::File kept (path);
+    juce::AlertWindow::showMessageBoxAsync (
+        juce::MessageBoxIconType::InfoIcon, recoveredTitle,
+        "The studio was ended while the tape held a recording that hadn't been saved. The tape was saved as \""
+            + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + ".",
+        "OK", mainWindow.get());
 }
 
 void Studio::StudioApp::watchEndSignals()
@@ -153,8 +196,8 @@ void Studio::StudioApp::watchEndSignals()
     struct sigaction action {};
     action.sa_handler = requestEnd;
     sigemptyset (&action.sa_mask);
-    sigaction (SIGTERM, &action, nullptr);
-    sigaction (SIGHUP, &action, nullptr);
+    for (const int endSignal : { SIGTERM, SIGHUP, SIGINT })
+        sigaction (endSignal, &action, nullptr);
    #endif
 }
 
@@ -169,8 +212,11 @@ void Studio::StudioApp::stopWatchingEndSignals()
 
 void Studio::StudioApp::endSignalled()
 {
-    if (endRequested.exchange (false))
-        systemRequestedQuit();
+    // No box could be answered now: a recording that hasn't been saved is kept in a file instead.
+    if (! endRequested.exchange (false))
+        return;
+    keepUnsavedRecording();
+    quitKeepingState();
 }
 
 void Studio::StudioApp::timerCallback()

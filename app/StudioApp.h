@@ -1,20 +1,20 @@
 #pragma once
 
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "SettingsStore.h"
+#include "StudioWindow.h"
 
 #include <memory>
-
-#include "SettingsStore.h"
 
 namespace Studio
 {
 // The stand-alone application: the framework's own stand-alone shell (its window with the Options
-// menu, the audio/MIDI settings and the state kept in the settings), with three additions. The
+// menu, the audio/MIDI settings and the state kept in the settings), with these additions. The
 // settings are the program's own store (SettingsStore.h), read before the window and salvaged value by
 // value, the app saying once what it left out; a quit whose settings cannot be written says so. The
-// state is written on every way out, SIGTERM and SIGHUP (a session's logout) included.
+// state is written on every way out, SIGTERM, SIGHUP (a session's logout) and SIGINT included, from
+// the first instant. A recording that hasn't been saved is asked about before the window closes or the
+// studio resets (StudioWindow), or, when an end signal leaves no time to ask, saved to the music
+// folder, the next start saying where.
 class StudioApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -30,6 +30,8 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override;
 
+    static inline const juce::String recoveredTitle { "Recovered tape" };
+
 private:
     // The end signals reach the message thread through a pipe its loop watches (a timer where
     // there is no such loop).
@@ -38,6 +40,9 @@ private:
     void endSignalled();
     void timerCallback() override;
     bool settingsKeptForQuit();
+    void keepUnsavedRecording();
+    void tellWhereTheRecordingWasKept();
+    void quitKeepingState();
 
     // The answers of the box that says the settings cannot be written.
     enum { stay = 2, quitAnyway = 1 };
@@ -45,6 +50,6 @@ private:
     bool quitWithoutSettings = false;
 
     std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StudioWindow> mainWindow;
 };
 } // namespace Studio

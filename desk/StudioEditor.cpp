@@ -361,16 +361,16 @@ juce::File StudioEditor::tapeFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-void StudioEditor::saveTapeClicked()
+void StudioEditor::saveTapeClicked (std::function<void()> afterSaved)
 {
     chooser = std::make_unique<juce::FileChooser> ("Save the tape", tapeFolder().getChildFile ("Tape.wav"), "*.wav");
     // No overwrite warning from the chooser: it would ask about the name as typed, while the file
     // written always ends in ".wav". saveFileChosen asks about that one.
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                          [this] (const juce::FileChooser& c) { saveFileChosen (c.getResult()); });
+                          [this, afterSaved] (const juce::FileChooser& c) { saveFileChosen (c.getResult(), afterSaved); });
 }
 
-void StudioEditor::saveFileChosen (const juce::File& chosen)
+void StudioEditor::saveFileChosen (const juce::File& chosen, std::function<void()> afterSaved)
 {
     if (chosen == juce::File())
         return;
@@ -379,14 +379,40 @@ void StudioEditor::saveFileChosen (const juce::File& chosen)
     const auto file = chosen.withFileExtension ("wav");
     askFirstIf (tapeHoldsRecording() && file.existsAsFile(), "Save tape",
                 "\"" + file.getFileName() + "\" is already there. Replace it with this tape?", "Replace",
-                [this, file] { writeTape (file); });
+                [this, file, afterSaved] { writeTape (file, afterSaved); });
 }
 
-void StudioEditor::writeTape (const juce::File& file)
+void StudioEditor::writeTape (const juce::File& file, std::function<void()> afterSaved)
 {
     auto problem = Studio::SaveProblem::none;
     if (! proc.saveTape (file, &problem))
         warn ("Save tape", Studio::saveProblemMessage (problem, file));
+    // From the message loop: what follows a save may close the window, and with it this editor and
+    // the chooser whose callback is running.
+    else if (afterSaved)
+        juce::MessageManager::callAsync (std::move (afterSaved));
+}
+
+void StudioEditor::whenTapeIsSafe (std::function<void()> goOn)
+{
+    if (! proc.tapeDeck.holdsUnsavedRecording())
+    {
+        goOn();
+        return;
+    }
+    if (askingAboutUnsavedTape)
+        return;
+    askingAboutUnsavedTape = true;
+    ask (unsavedTitle, "The tape holds a recording that hasn't been saved.",
+         { juce::String::fromUTF8 ("Save tape\xe2\x80\xa6"), "Don't save" },
+         [this, goOn] (int result)
+         {
+             askingAboutUnsavedTape = false;
+             if (result == 1)
+                 saveTapeClicked (goOn);
+             else if (result == 2)
+                 goOn();
+         });
 }
 
 void StudioEditor::loadTapeClicked()
@@ -401,7 +427,7 @@ void StudioEditor::loadFileChosen (const juce::File& chosen)
     if (! chosen.existsAsFile())
         return;
     // Loading replaces the tape, as a new tape does: ask first when there is something to lose.
-    askFirstIf (tapeHoldsRecording(), "Load tape",
+    askFirstIf (proc.tapeDeck.holdsUnsavedRecording(), "Load tape",
                 "Load \"" + chosen.getFileName() + "\" in place of this tape? " + loseTapeWarning, "Load tape",
                 [this, chosen] { readTape (chosen); });
 }
@@ -415,6 +441,11 @@ void StudioEditor::readTape (const juce::File& file)
 
 void StudioEditor::newTapeClicked()
 {
+    if (! proc.tapeDeck.holdsUnsavedRecording())
+    {
+        blankTapeConfirmed (1);
+        return;
+    }
     ask ("New tape", "Put in a blank tape? " + loseTapeWarning, "Blank tape",
          [this] (int result) { blankTapeConfirmed (result); });
 }
@@ -459,13 +490,20 @@ void StudioEditor::warn (const juce::String& title, const juce::String& message)
 void StudioEditor::ask (const juce::String& title, const juce::String& message, const juce::String& yes,
                         std::function<void (int)> answered)
 {
-    showBox (juce::MessageBoxOptions()
-                 .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                 .withTitle (title)
-                 .withMessage (message)
-                 .withButton (yes)
-                 .withButton ("Cancel")
-                 .withAssociatedComponent (this),
+    ask (title, message, juce::StringArray { yes }, std::move (answered));
+}
+
+void StudioEditor::ask (const juce::String& title, const juce::String& message, const juce::StringArray& choices,
+                        std::function<void (int)> answered)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withAssociatedComponent (this);
+    for (const auto& choice : choices)
+        options = options.withButton (choice);
+    showBox (options.withButton ("Cancel"),
              [self = juce::Component::SafePointer<StudioEditor> (this), answered] (int result)
              {
                  // A box still open when the window goes is answered after the editor has gone.

@@ -104,14 +104,22 @@ public:
     };
 
     // What the tape buttons do once their chooser or box has answered. The choosers and boxes call
-    // them; so can tests, without any dialog.
-    void saveFileChosen (const juce::File& chosen);
+    // them; so can tests, without any dialog. `afterSaved` runs (later, from the message loop) once
+    // the tape has been written.
+    void saveFileChosen (const juce::File& chosen, std::function<void()> afterSaved = {});
     void loadFileChosen (const juce::File& chosen);
     void blankTapeConfirmed (int result);
 
-    // Shows a message box and hands its result to the callback: 1 for the first of two buttons, 0 for
-    // the last (or only) one, which also answers Return and Escape, so no key press loses the tape.
-    // Tests put their own in to read and answer the boxes.
+    // Runs `goOn` (closing the studio, resetting it) when that loses no recording: at once while the
+    // tape holds nothing unsaved; otherwise after asking, once the tape has been saved ("Save tape…")
+    // or at once ("Don't save"); "Cancel", Return and Escape keep everything. Asked again while its box
+    // is open, it does nothing.
+    void whenTapeIsSafe (std::function<void()> goOn);
+    static inline const juce::String unsavedTitle { "Unsaved tape" };
+
+    // Shows a message box and hands its result to the callback: 1, 2, ... for the buttons in order, 0
+    // for the last one, which also answers Return and Escape and comes first in focus order, so no key
+    // press loses the tape. Tests put their own in to read and answer the boxes.
     using BoxShower = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
     BoxShower showBox;
 
@@ -148,14 +156,18 @@ private:
     void shiftOctave (int delta);
     void stepProgram (int delta);
     void panelTouched (int row);
-    void saveTapeClicked();
+    void saveTapeClicked (std::function<void()> afterSaved = {});
     void loadTapeClicked();
     void newTapeClicked();
-    void writeTape (const juce::File& file);
+    void writeTape (const juce::File& file, std::function<void()> afterSaved);
     void readTape (const juce::File& file);
     bool tapeHoldsRecording() const;
     void warn (const juce::String& title, const juce::String& message);
     void ask (const juce::String& title, const juce::String& message, const juce::String& yes,
+              std::function<void (int)> answered);
+    // A question with the buttons given and "Cancel" after them; `answered` gets 1, 2, ... or 0 for
+    // Cancel, and nothing once the editor has gone.
+    void ask (const juce::String& title, const juce::String& message, const juce::StringArray& choices,
               std::function<void (int)> answered);
     // Runs `act` at once, or only after a yes to the question when `askFirst` is set.
     void askFirstIf (bool askFirst, const juce::String& title, const juce::String& message, const juce::String& yes,
@@ -194,6 +206,7 @@ private:
     WindowKeys windowKeys { *this };
     juce::Component::SafePointer<juce::Component> keyWindow;
     juce::uint32 lastTickMs = 0;
+    bool askingAboutUnsavedTape = false;
     // Last, so that it goes first: no frame reaches a half-destroyed editor.
     juce::VBlankAttachment frames;
 

@@ -6,6 +6,8 @@
 //   q580_app_probe sound CAPTURE.wav FROM TO     something audible (above -40 dBFS RMS) between them
 //   q580_app_probe tape FILE.wav                 a tape file with something on track 1; prints its title
 //   q580_app_probe maketape FILE.wav TITLE [S]   writes a four-track tape file titled TITLE, 1 s or S s long
+//   q580_app_probe loadtape FILE.wav             loads a tape file as the studio does; prints its frames,
+//                                                sheet title and track names
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
@@ -206,6 +208,20 @@ int makeTape (const juce::StringArray& args)
     return 0;
 }
 
+int loadTape (const juce::StringArray& args)
+{
+    StudioProcessor studio;
+    if (! studio.loadTape (juce::File (args[1])))
+    {
+        std::cerr << "not a tape: " << args[1] << "\n";
+        return 1;
+    }
+    std::cout << "frames=" << studio.tapeDeck.recordedLength.load() << "\n" << "title=" << studio.sheetTitle() << "\n";
+    for (int track = 0; track < StudioProcessor::numTracks; ++track)
+        std::cout << "name" << track + 1 << "=" << studio.trackName (track) << "\n";
+    return 0;
+}
+
 int state (const juce::StringArray& args)
 {
     // Read as the app reads it, from a copy in a folder of its own: the store sets a damaged file aside.
@@ -369,6 +385,8 @@ int main (int argc, char** argv)
         return tape (args);
     if (command == "maketape" && (args.size() == 3 || args.size() == 4))
         return makeTape (args);
+    if (command == "loadtape" && args.size() == 2)
+        return loadTape (args);
     if (command == "state" && args.size() == 2)
         return state (args);
     if (command == "badsettings" && args.size() == 3)

@@ -29,6 +29,9 @@ struct TapeDeckProbe
     static const std::vector<double>& blockPositions (const TapeDeck& d) { return d.blockPositions; }
     static const std::vector<double>& blockSpeeds (const TapeDeck& d) { return d.blockSpeeds; }
     static float (&wearFilterState (TapeDeck& d))[TapeDeck::numTracks][4] { return d.wearFilterState; }
+    // For tests that write the tracks themselves: the tape then holds an unsaved recording, as after
+    // a record write.
+    static void markRecorded (TapeDeck& d) { d.writes.fetch_add (1); }
 };
 
 // The tests' window on the rhythm box's working state.
@@ -79,6 +82,19 @@ struct StudioProcessorProbe
 
 namespace Testing
 {
+// A fresh folder under the temp folder, removed with everything in it. Its name is its own: tests run
+// in parallel processes, and two that picked the same free name would share each other's folder.
+struct TempFolder
+{
+    explicit TempFolder (const juce::String& prefix)
+        : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + juce::Uuid().toString()))
+    {
+        dir.createDirectory();
+    }
+    ~TempFolder() { dir.deleteRecursively(); }
+    const juce::File dir;
+};
+
 // Sets a parameter to a value in its own range, as the desk does.
 inline void setParam (StudioProcessor& p, const juce::String& id, float value)
 {

@@ -161,13 +161,17 @@ closeApp() {
     xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
     sleep 0.1
     xdotool click 1
+    quits
+}
+# Waits up to 20 s for the app to end, which it must do with status 0; $1 says after what.
+quits() {
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.2
     done
-    kill -0 "$pid" 2>/dev/null && fail "the app did not quit"
+    kill -0 "$pid" 2>/dev/null && fail "the app did not quit${1:+ $1}"
     wait "$pid"
     local status=$?
     pid=""
-    [ "$status" -eq 0 ] || fail "the app exited with status $status"
+    [ "$status" -eq 0 ] || fail "the app exited with status $status${1:+ $1}"
 }

@@ -130,6 +130,20 @@ click $stopKey
 "$probe" tone "$capture" "$from" "$to" 261.6 || fail "the take was not heard on playback"
 shot played-back
 
+echo "== the take is not saved yet: New tape answered with Return, then with Escape"
+for key in Return Escape; do
+    clickFor $newTape "New tape" >/dev/null || fail "no \"New tape\" box"
+    answer "New tape" "$key"
+done
+
+echo "== Load tape... of another tape answered with Return, then with Escape"
+mkdir -p "$music"
+"$probe" maketape "$music/Other.wav" "Other take" || fail "could not write Other.wav"
+for key in Return Escape; do
+    chooseFile "Load a tape" "Other.wav" $loadTape
+    answer "Load tape" "$key"
+done
+
 echo "== Save tape... as \"Take\": a tape file \"Take.wav\" in the new music folder"
 chooseFile "Save the tape" "Take" $saveTape
 sleep 1
@@ -141,19 +155,6 @@ sleep 1.1
 chooseFile "Save the tape" "Take" $saveTape
 answer "Save tape" Return
 [ "$(stat -c %Y.%s "$music/Take.wav")" = "$saved" ] || fail "Take.wav was replaced"
-
-echo "== New tape answered with Return, then with Escape"
-for key in Return Escape; do
-    clickFor $newTape "New tape" >/dev/null || fail "no \"New tape\" box"
-    answer "New tape" "$key"
-done
-
-echo "== Load tape... of another tape answered with Return, then with Escape"
-"$probe" maketape "$music/Other.wav" "Other take" || fail "could not write Other.wav"
-for key in Return Escape; do
-    chooseFile "Load a tape" "Other.wav" $loadTape
-    answer "Load tape" "$key"
-done
 
 echo "== the take is still on the tape"
 chooseFile "Save the tape" "After" $saveTape

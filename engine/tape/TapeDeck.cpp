@@ -636,6 +636,7 @@ void TapeDeck::insertBlankTape()
     std::fill (std::begin (writeFront), std::end (writeFront), (int64_t) -1);
     positionSeconds.exchange (0.0);
     counterSeconds.exchange (0.0);
+    savedWrites.store (writes.load()); // what a new tape or a loaded file holds is nothing to lose
 }
 
 void TapeDeck::enter (int state) noexcept
@@ -1116,6 +1117,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
     // Read once, after the block's motion: a tape that stopped in this block fades its write out.
     const bool writing = transport == recording && ! paused;
     int64_t candidate = recordedLength.load();
+    bool wrote = false;
 
     for (int k = 0; k < numTracks; ++k)
     {
@@ -1161,6 +1163,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
                 {
                     const auto first = std::max ((int64_t) 0, floorToInt (prev) + 1);
                     const auto last = std::min (floorToInt (pos), (int64_t) trackLength - 1);
+                    wrote = wrote || first <= last;
                     for (int64_t m = first; m <= last; ++m)
                     {
                         const auto q = (float) (((double) m - prev) / (pos - prev));
@@ -1193,5 +1196,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
     if (numSamples > 0)
         recordHead = blockPositions[(size_t) numSamples - 1];
     recordedLength.store (candidate);
+    if (wrote)
+        writes.fetch_add (1);
 }
 } // namespace Studio

@@ -142,6 +142,10 @@ public:
     std::atomic<int> displayTransport { 0 };   // a TransportState
     std::atomic<bool> displayPaused { false };
 
+    // Whether the tape holds material written onto it (recorded or bounced) since it was last saved
+    // whole, loaded or put in blank: what would be lost with it. Any thread.
+    bool holdsUnsavedRecording() const noexcept { return writes.load() != savedWrites.load(); }
+
 private:
     // The tests' window on the working state below.
     friend struct TapeDeckProbe;
@@ -201,6 +205,13 @@ private:
     // Where the tape was at each sample of the block, and how fast it moved, for the record write.
     std::vector<double> blockPositions;
     std::vector<double> blockSpeeds;
+
+    // The record writes that reached the tape (counted by the audio thread, under the lock), and how
+    // many of them the tape held when it was last saved whole, loaded or put in blank. A count rather
+    // than a flag: a save clears only what it saw under the lock, so a take recorded while its file
+    // is still being checked and renamed stays unsaved.
+    std::atomic<uint64_t> writes { 0 };
+    std::atomic<uint64_t> savedWrites { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (TapeDeck)
 };

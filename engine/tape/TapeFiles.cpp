@@ -246,6 +246,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
     bool complete = true;
     juce::Result status = juce::Result::ok();
     juce::int64 produced = 0, frames = 0;
+    uint64_t writesSaved = 0;
     {
         const juce::SpinLock::ScopedLockType hold (lock);
         stop();
@@ -257,6 +258,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         if (! target.has_value())
             return result (SaveProblem::notWritten);
         frames = n;
+        writesSaved = writes.load();
 
         temp.emplace (*target, newSaveFile (folder));
         juce::FileOutputStream out (temp->getFile(), 32768);
@@ -305,6 +307,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         return result (diagnose (folder, status, std::max<juce::int64> (0, frames * bytesPerFrame - temp->getFile().getSize())));
     if (! temp->overwriteTargetFileWithTemporary())
         return result (diagnose (folder, juce::Result::ok(), 0));
+    savedWrites.store (writesSaved);
     return result (SaveProblem::none);
 }
 

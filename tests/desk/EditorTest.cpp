@@ -1,6 +1,7 @@
 #include "DeskTesting.h"
 #include "StudioEditor.h"
 #include "TestHelpers.h"
+#include "WritingTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ protected:
         for (int i = 0; i < 24000; ++i)
             proc->tapeDeck.tracks[0][(size_t) i] = (int16_t) (1000 + i % 200);
         proc->tapeDeck.recordedLength.store (24000);
+        Studio::TapeDeckProbe::markRecorded (proc->tapeDeck);
     }
 
     // Answers the only open box: 1 for its first button, 0 for Cancel (what Return and Escape give).
@@ -291,6 +293,7 @@ TEST_F (EditorTest, LoadingOverARecordingAsksFirstAndCancelLosesNothing)
     const auto other = folder.getChildFile ("Other.wav");
     ASSERT_TRUE (proc->saveTape (other));
     proc->tapeDeck.tracks[0][100] = 1234;
+    Studio::TapeDeckProbe::markRecorded (proc->tapeDeck);
     proc->setSheetTitle ("Before");
 
     editor.loadFileChosen (other);
@@ -387,3 +390,84 @@ TEST_F (EditorTest, TheDisplayShowsItsTextInCapitals)
     EXPECT_EQ (Testing::pixelAt (Testing::paintComponent (lower), 3, 15), juce::Colour (0xff0e0b07));
 }
 } // namespace
+
+TEST_F (EditorTest, WithNothingUnsavedNothingAsksAndTheStudioGoesOnAtOnce)
+{
+    int wentOn = 0;
+    const auto goOn = [&wentOn] { ++wentOn; };
+
+    // A blank tape, then a recording just saved: closing, resetting, a new tape and a load go on
+    // without a box.
+    editor.whenTapeIsSafe (goOn);
+    editor.newTapeButton.onClick();
+    recordSomething();
+    editor.saveFileChosen (folder.getChildFile ("Saved"), goOn);
+    EXPECT_EQ (wentOn, 1) << "the continuation of a save waits for the message loop";
+    Testing::dispatchMessages();
+    EXPECT_EQ (wentOn, 2);
+    EXPECT_FALSE (proc->tapeDeck.holdsUnsavedRecording());
+    editor.whenTapeIsSafe (goOn);
+    EXPECT_EQ (wentOn, 3);
+    EXPECT_TRUE (boxes.empty());
+
+    editor.loadFileChosen (folder.getChildFile ("Saved.wav"));
+    EXPECT_TRUE (boxes.empty());
+    EXPECT_EQ (proc->sheetTitle(), "Demo 1");
+    editor.newTapeButton.onClick();
+    EXPECT_TRUE (boxes.empty());
+    EXPECT_EQ (proc->tapeDeck.recordedLength.load(), 0);
+}
+
+TEST_F (EditorTest, AnUnsavedRecordingIsAskedAboutOnceAndOnlyDontSaveGoesOnWithoutSaving)
+{
+    recordSomething();
+    int wentOn = 0;
+    const auto goOn = [&wentOn] { ++wentOn; };
+
+    editor.whenTapeIsSafe (goOn);
+    editor.whenTapeIsSafe (goOn); // the close button again while the box is open
+    ASSERT_EQ (boxes.size(), 1u);
+    const auto& box = boxes[0].options;
+    EXPECT_EQ (box.getTitle(), StudioEditor::unsavedTitle);
+    EXPECT_EQ (box.getMessage(), "The tape holds a recording that hasn't been saved.");
+    ASSERT_EQ (box.getNumButtons(), 3);
+    EXPECT_EQ (box.getButtonText (0), juce::String::fromUTF8 ("Save tape\xe2\x80\xa6"));
+    EXPECT_EQ (box.getButtonText (1), "Don't save");
+    EXPECT_EQ (box.getButtonText (2), "Cancel");
+
+    answer (0); // Cancel, Return or Escape
+    EXPECT_EQ (wentOn, 0);
+    EXPECT_TRUE (proc->tapeDeck.holdsUnsavedRecording());
+    EXPECT_EQ (proc->tapeDeck.recordedLength.load(), 24000);
+
+    editor.whenTapeIsSafe (goOn);
+    answer (2); // Don't save
+    EXPECT_EQ (wentOn, 1);
+    EXPECT_TRUE (boxes.empty());
+}
+
+// "Save tape…" runs the usual save: the studio goes on only once the tape is really written, not
+// after a refused overwrite nor a failed save.
+TEST_F (EditorTest, AfterSaveTapeTheStudioGoesOnOnlyWhenTheTapeWasWritten)
+{
+    recordSomething();
+    int wentOn = 0;
+    const auto goOn = [&wentOn] { ++wentOn; };
+    const auto taken = folder.getChildFile ("Taken.wav");
+    taken.replaceWithText ("keep me");
+
+    editor.saveFileChosen (taken, goOn);
+    answer (0); // not replaced
+    editor.saveFileChosen (folder.getChildFile ("missing folder").getChildFile ("Take"), goOn);
+    answer (0); // the warning
+    Testing::dispatchMessages();
+    EXPECT_EQ (wentOn, 0);
+    EXPECT_TRUE (proc->tapeDeck.holdsUnsavedRecording());
+
+    editor.saveFileChosen (taken, goOn);
+    answer (1); // replaced
+    EXPECT_TRUE (boxes.empty());
+    Testing::dispatchMessages();
+    EXPECT_EQ (wentOn, 1);
+    EXPECT_FALSE (proc->tapeDeck.holdsUnsavedRecording());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <functional>
+
+namespace Studio
+{
+// The framework's stand-alone window, whose close button and "Reset to default state" ask first when
+// they would lose a recording that hasn't been saved.
+class StudioWindow : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    // Runs `goOn` at once, or after the desk's question when the tape holds an unsaved recording.
+    void whenTapeIsSafe (std::function<void()> goOn);
+
+    void closeButtonPressed() override;
+
+private:
+    // The Options menu.
+    void buttonClicked (juce::Button*) override;
+    static void menuChosen (int result, StudioWindow* window);
+};
+} // namespace Studio
