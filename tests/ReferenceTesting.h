@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cmath>
+#include <string>
 #include <vector>
+
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
 
 // Helpers for holding a vector kernel to its plain reference bit for bit.
 namespace Testing
@@ -37,6 +43,17 @@ void inEveryBlockLength (int total, Process&& process)
     }
 }
 
+// What a reference test plays: noise at a level, a silent stretch long enough for whole silent
+// blocks, then the noise again; when poisoned, one sample that is no number.
+inline std::vector<float> referenceInput (int n, float level, bool poisoned, unsigned seed = 11)
+{
+    auto v = noise (n, level, seed);
+    std::fill (v.begin() + n / 3, v.begin() + n / 2, 0.0f);
+    if (poisoned)
+        v[(size_t) n / 4] = NAN;
+    return v;
+}
+
 // The first place where two renders differ in their bits (a zero's sign included), or their length
 // when they agree.
 inline size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b)
@@ -45,5 +62,18 @@ inline size_t firstDifference (const std::vector<float>& a, const std::vector<fl
         if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
             return i;
     return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
+}
+
+// Expects a render to carry exactly the reference's bits, naming the first sample that does not.
+inline void expectSameBits (const std::vector<float>& heard, const std::vector<float>& expected, const std::string& what)
+{
+    const auto at = firstDifference (heard, expected);
+    EXPECT_EQ (at, expected.size()) << what << ": sample " << at << " is " << heard[at] << " for " << expected[at];
+}
+
+inline void expectSameBits (const Stereo& heard, const Stereo& expected, const std::string& what)
+{
+    expectSameBits (heard.left, expected.left, what + ", left");
+    expectSameBits (heard.right, expected.right, what + ", right");
 }
 } // namespace Testing

@@ -325,16 +325,6 @@ struct TankCase
 
 std::ostream& operator<< (std::ostream& os, const TankCase& c) { return os << c.name << " at " << c.rate << " Hz"; }
 
-// The case's send: noise, a silent stretch long enough for whole silent blocks, then noise again.
-std::vector<float> tankSend (const TankCase& c, int n)
-{
-    auto send = noise (n, c.level, 11);
-    std::fill (send.begin() + n / 3, send.begin() + n / 2, 0.0f);
-    if (c.poisoned)
-        send[(size_t) n / 4] = NAN;
-    return send;
-}
-
 // Runs the send through a tank (the fast one or the reference) in blocks of every length; kicks and
 // knob settings follow the block number, so both tanks meet the same ones.
 template <typename Tank, typename Kick>
@@ -364,7 +354,7 @@ TEST (SpringReverbTest, EveryVectorUnitRendersTheReferenceTankBitForBit)
                                { "a send that is no number", 48000.0, 0.3f, true } };
     for (const auto& c : cases)
     {
-        const auto send = tankSend (c, (int) (0.4 * c.rate));
+        const auto send = Testing::referenceInput ((int) (0.4 * c.rate), c.level, c.poisoned);
         Studio::SpringTankReference reference;
         reference.prepare (c.rate);
         const auto expected = runInEveryBlockLength (reference, send, c.kicked, [] (auto& tank, float k) { tank.kick = k; });
@@ -378,10 +368,7 @@ TEST (SpringReverbTest, EveryVectorUnitRendersTheReferenceTankBitForBit)
             tank.vectorUnit = unit;
             tank.prepare (c.rate);
             const auto heard = runInEveryBlockLength (tank, send, c.kicked, [] (auto& t, float k) { t.kick.store (k); });
-            const auto left = Testing::firstDifference (heard.left, expected.left);
-            const auto right = Testing::firstDifference (heard.right, expected.right);
-            EXPECT_EQ (left, send.size()) << c << ", unit " << (int) unit << ": left " << heard.left[left] << " for " << expected.left[left];
-            EXPECT_EQ (right, send.size()) << c << ", unit " << (int) unit << ": right " << heard.right[right] << " for " << expected.right[right];
+            Testing::expectSameBits (heard, expected, ::testing::PrintToString (c) + ", unit " + std::to_string ((int) unit));
         }
     }
 }
