@@ -2,7 +2,9 @@
 #include "dsp/DelayLine.h"
 #include "effects/ChorusPhaser.h"
 
+#include "ReferenceTesting.h"
 #include "TestHelpers.h"
+#include "effects/reference/ChorusPhaserReference.h"
 
 #include <gtest/gtest.h>
 
@@ -415,5 +417,59 @@ TEST (ChorusPhaserTest, AnyBlockSizeGivesTheSameBits)
         const auto cut = render (block);
         EXPECT_EQ (std::memcmp (cut.left.data(), whole.left.data(), whole.left.size() * sizeof (float)), 0) << block;
         EXPECT_EQ (std::memcmp (cut.right.data(), whole.right.data(), whole.right.size() * sizeof (float)), 0) << block;
+    }
+}
+
+// The pedal against its plain reference, written one sample at a time from the pedal's description:
+// exactly its bits in blocks of every length, with the switches, rate and depth moving between
+// blocks, the input falling silent and coming back.
+namespace
+{
+struct PedalCase
+{
+    const char* name;
+    double rate;
+    float level;
+    bool poisoned;
+};
+
+std::ostream& operator<< (std::ostream& os, const PedalCase& c) { return os << c.name << " at " << c.rate << " Hz"; }
+
+template <typename Pedal>
+Stereo runInEveryBlockLength (Pedal& pedal, const std::vector<float>& in)
+{
+    Stereo out { std::vector<float> (in.size()), std::vector<float> (in.size()) };
+    int block = 0;
+    Testing::inEveryBlockLength ((int) in.size(), [&] (int from, int n) {
+        // The switches hold for a few blocks at a time, so the crossfades both finish and turn back.
+        const bool on = (block / 5) % 4 != 3, phaser = (block / 7) % 2 == 1;
+        const float rate = 0.15f * (float) (block % 8) - 0.05f, depth = 0.13f * (float) (block % 10) - 0.1f;
+        pedal.process (in.data() + from, out.left.data() + from, out.right.data() + from, n, on, phaser, rate, depth);
+        ++block;
+    });
+    return out;
+}
+} // namespace
+
+TEST (ChorusPhaserTest, EveryBlockLengthRendersTheReferencePedalBitForBit)
+{
+    const PedalCase cases[] = { { "noise", 44100.0, 0.5f, false },
+                                { "noise", 48000.0, 0.5f, false },
+                                // The chorus's low-pass and the phaser's sweep are held to 0.45 x the rate.
+                                { "noise", 8000.0, 0.5f, false },
+                                { "loud noise", 96000.0, 30.0f, false },
+                                // Below anything heard: the silent stretch empties the memory.
+                                { "a remainder below hearing", 48000.0, 1.0e-33f, false },
+                                { "an input that is no number", 48000.0, 0.5f, true } };
+    for (const auto& c : cases)
+    {
+        const auto in = Testing::referenceInput ((int) (0.25 * c.rate), c.level, c.poisoned);
+        Studio::ChorusPhaserReference reference;
+        reference.prepare (c.rate);
+        const auto expected = runInEveryBlockLength (reference, in);
+        Studio::ChorusPhaser pedal;
+        pedal.prepare (c.rate);
+        const auto heard = runInEveryBlockLength (pedal, in);
+        Testing::expectSameBits (heard, expected, ::testing::PrintToString (c));
     }
 }

@@ -1,7 +1,8 @@
 #include "AllocationCounter.h"
 #include "effects/SpringReverb.h"
+#include "ReferenceTesting.h"
 #include "TestHelpers.h"
-#include "dsp/DelayLine.h"
+#include "effects/reference/SpringTankReference.h"
 
 #include <gtest/gtest.h>
 
@@ -307,138 +308,67 @@ TEST (SpringReverbProcessorTest, EffectsDoNotAllocateInProcessBlock)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The tank against a plain model of its description: three springs of 31.7, 37.3 and 43.9 ms with
-// feedbacks 0.86, 0.84 and 0.82 and wobbles of 0.31, 0.37 and 0.43 Hz, each loop through 18
-// all-passes of gain 0.62 and a 4.5 kHz damping low-pass; the send high-passed at 150 Hz and driven
-// into tanh by the dwell; the tone low-pass at 1.8 kHz x 5^tone and the 90 Hz low cut on the wet
-// side. Any constant off shows as a different tail.
+// The tank against its plain reference, written one sample and one spring at a time from the tank's
+// description: every vector unit gives exactly the reference's bits, in blocks of every length, with
+// the knobs moving between blocks, kicks landing, the send falling silent and coming back.
 
 namespace
 {
-struct TankModel
+struct TankCase
 {
-    struct Spring
-    {
-        std::vector<float> line;
-        int write = 0;
-        float delay, feedback, damped = 0.0f, phase = 0.0f, rate;
-        std::array<std::array<float, 8>, 18> allpass {};
-    };
-
-    explicit TankModel (double rate) : sr ((float) rate)
-    {
-        const float delays[3] = { 0.0317f, 0.0373f, 0.0439f }, feedbacks[3] = { 0.86f, 0.84f, 0.82f }, rates[3] = { 0.31f, 0.37f, 0.43f };
-        for (size_t j = 0; j < 3; ++j)
-        {
-            springs[j].delay = delays[j] * sr;
-            springs[j].line.assign ((size_t) ((int) (springs[j].delay + 0.002f * sr) + 12), 0.0f);
-            springs[j].feedback = feedbacks[j];
-            springs[j].rate = rates[j];
-        }
-        length = (int) std::clamp (std::lround (rate / 8600.0), 2L, 8L);
-    }
-
-    void process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
-    {
-        auto a = [this] (float f) { return 1.0f - std::exp (-6.2831855f * std::min (0.45f * sr, f) / sr); };
-        const float drive = 0.5f * std::pow (12.0f, std::clamp (dwell, 0.0f, 1.0f)), post = 0.8f / std::sqrt (drive);
-        const float aIn = a (150.0f), aDamp = a (4500.0f), aLowCut = a (90.0f), aTone = a (1800.0f * std::pow (5.0f, std::clamp (tone, 0.0f, 1.0f)));
-        for (int i = 0; i < n; ++i)
-        {
-            inputLp += (send[i] - inputLp) * aIn;
-            const float t = std::tanh ((send[i] - inputLp) * drive) * post;
-            float o[3];
-            for (size_t j = 0; j < 3; ++j)
-            {
-                auto& sp = springs[j];
-                float s = sp.damped * sp.feedback + 0.5f * t;
-                for (auto& section : sp.allpass)
-                {
-                    const float m = section[(size_t) index];
-                    const float w = s + 0.62f * m;
-                    section[(size_t) index] = w;
-                    s = m - 0.62f * w;
-                }
-                sp.line[(size_t) sp.write] = s;
-                sp.write = (sp.write + 1) % (int) sp.line.size();
-                const float wobble = std::sin (6.2831855f * sp.phase);
-                sp.phase += sp.rate / sr;
-                if (sp.phase >= 1.0f)
-                    sp.phase -= 1.0f;
-                o[j] = Studio::readDelay (sp.line, sp.write, sp.delay + 0.00015f * sr * wobble);
-                sp.damped += (o[j] - sp.damped) * aDamp;
-            }
-            index = (index + 1) % length;
-            const float pre[2] = { (0.5f * o[1] + o[0]) * 0.6f, (0.5f * o[1] + o[2]) * 0.6f };
-            float* out[2] = { left, right };
-            for (size_t side = 0; side < 2; ++side)
-            {
-                toneLp[side] += (pre[side] - toneLp[side]) * aTone;
-                lowCutLp[side] += (toneLp[side] - lowCutLp[side]) * aLowCut;
-                out[side][i] += (toneLp[side] - lowCutLp[side]) * 1.6f * mix * mix;
-            }
-        }
-    }
-
-    float sr;
-    std::array<Spring, 3> springs;
-    int length, index = 0;
-    float inputLp = 0.0f, toneLp[2] {}, lowCutLp[2] {};
+    const char* name;
+    double rate;
+    float level;      // of the send's noise
+    bool poisoned;    // one send sample is no number
+    bool kicked = true;
 };
+
+std::ostream& operator<< (std::ostream& os, const TankCase& c) { return os << c.name << " at " << c.rate << " Hz"; }
+
+// Runs the send through a tank (the fast one or the reference) in blocks of every length; kicks and
+// knob settings follow the block number, so both tanks meet the same ones.
+template <typename Tank, typename Kick>
+Stereo runInEveryBlockLength (Tank& tank, const std::vector<float>& send, bool kicked, Kick&& kick)
+{
+    Stereo out { std::vector<float> (send.size(), 0.0f), std::vector<float> (send.size(), 0.0f) };
+    int block = 0;
+    Testing::inEveryBlockLength ((int) send.size(), [&] (int from, int n) {
+        if (kicked && block % 97 == 5)
+            kick (tank, 0.3f + 0.1f * (float) (block % 8));
+        const float dwell = 0.1f * (float) (block % 11), tone = 0.125f * (float) (block % 9), mix = 0.6f + 0.05f * (float) (block % 5);
+        tank.process (send.data() + from, out.left.data() + from, out.right.data() + from, n, dwell, tone, mix);
+        ++block;
+    });
+    return out;
+}
 } // namespace
 
-TEST (SpringReverbTest, TailFollowsThePlainModelAtEachRate)
+TEST (SpringReverbTest, EveryVectorUnitRendersTheReferenceTankBitForBit)
 {
-    struct Case { double rate; Knobs knobs; };
-    const Case cases[] = { { 44100.0, { 0.45f, 0.5f, 0.6f } }, { 48000.0, { 1.0f, 0.0f, 1.0f } }, { 96000.0, { 0.2f, 1.0f, 0.8f } } };
+    const TankCase cases[] = { { "noise", 44100.0, 0.3f, false },
+                               { "noise", 48000.0, 0.3f, false },
+                               { "noise", 96000.0, 0.3f, false },
+                               { "hot noise", 48000.0, 20.0f, false },
+                               // Below anything heard: the silent stretch empties the tank.
+                               { "a tail below hearing", 48000.0, 1.0e-33f, false, false },
+                               { "a send that is no number", 48000.0, 0.3f, true } };
     for (const auto& c : cases)
     {
-        const int n = (int) (0.6 * c.rate);
-        auto send = noise (n, 0.05f);
-        std::fill (send.begin() + n / 20, send.end(), 0.0f);
-        Studio::SpringReverb tank;
-        tank.prepare (c.rate);
-        const auto heard = run (tank, send, c.knobs);
-        TankModel model (c.rate);
-        Stereo expected { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
-        model.process (send.data(), expected.left.data(), expected.right.data(), n, c.knobs.dwell, c.knobs.tone, c.knobs.mix);
+        const auto send = Testing::referenceInput ((int) (0.4 * c.rate), c.level, c.poisoned);
+        Studio::SpringTankReference reference;
+        reference.prepare (c.rate);
+        const auto expected = runInEveryBlockLength (reference, send, c.kicked, [] (auto& tank, float k) { tank.kick = k; });
+        ASSERT_GT (rms (expected.left, 0, send.size()), c.level > 1.0e-20f ? 1.0e-3 : 0.0) << c;
 
-        double error = 0.0, level = 0.0;
-        for (size_t i = 0; i < (size_t) n; ++i)
+        for (auto unit : { Studio::VectorUnit::plain, Studio::VectorUnit::avx2, Studio::VectorUnit::avx512 })
         {
-            error += std::pow (heard.left[i] - expected.left[i], 2.0) + std::pow (heard.right[i] - expected.right[i], 2.0);
-            level += std::pow (expected.left[i], 2.0) + std::pow (expected.right[i], 2.0);
-        }
-        EXPECT_GT (level, 1.0e-3) << c.rate << " Hz";
-        EXPECT_LT (std::sqrt (error / level), 1.0e-3) << c.rate << " Hz";
-    }
-}
-
-TEST (SpringReverbTest, EveryVectorUnitRendersThePlainTankBitForBit)
-{
-    const auto units = { Studio::VectorUnit::avx2, Studio::VectorUnit::avx512 };
-    int compared = 0;
-    for (auto unit : units)
-    {
-        if (unit > Studio::widestVectorUnit())
-            continue;
-        for (double rate : { 44100.0, 48000.0, 96000.0 })
-        {
-            const auto send = noise ((int) rate, 0.3f);
-            Stereo heard[2];
-            for (auto& tank : heard)
-            {
-                Studio::SpringReverb r;
-                r.vectorUnit = &tank == &heard[0] ? Studio::VectorUnit::plain : unit;
-                r.prepare (rate);
-                r.kick.store (0.8f);
-                tank = run (r, send, {}, 300);
-            }
-            ASSERT_TRUE (heard[0].left == heard[1].left && heard[0].right == heard[1].right)
-                << "unit " << (int) unit << " at " << rate << " Hz";
-            ++compared;
+            if (unit > Studio::widestVectorUnit())
+                continue;
+            Studio::SpringReverb tank;
+            tank.vectorUnit = unit;
+            tank.prepare (c.rate);
+            const auto heard = runInEveryBlockLength (tank, send, c.kicked, [] (auto& t, float k) { t.kick.store (k); });
+            Testing::expectSameBits (heard, expected, ::testing::PrintToString (c) + ", unit " + std::to_string ((int) unit));
         }
     }
-    if (compared == 0)
-        GTEST_SKIP() << "this processor has no wider vector unit";
 }

@@ -3,7 +3,9 @@
 #include "AllocationCounter.h"
 #include "dsp/DspMath.h"
 #include "processor/Presets.h"
+#include "ReferenceTesting.h"
 #include "synth/VoiceTesting.h"
+#include "synth/reference/VoiceReference.h"
 
 #include <cmath>
 #include <limits>
@@ -372,30 +374,106 @@ TEST (SynthVoice, RepeatPulsesOncePerTenTicks)
     EXPECT_EQ (bestLag, 50); // 250 ms
 }
 
-// The filter chain runs several samples at once, one stage a lane; a piece of one sample runs them
-// strictly one after another. Every split of the render must give the same bits, with the cutoffs
-// moving inside pieces (the envelope sweep and the repeat) and under strong resonance.
-TEST (SynthVoice, HowTheRenderIsSplitChangesNoBit)
+// The voice against its plain reference, one sample and one filter stage at a time: the voice's
+// chain runs its four stages side by side on samples a few steps apart, and must give exactly the
+// reference's bits, in calls of every length, through notes, glides, returns to older notes,
+// releases and a reset, with the sliders and the wheel moving between calls, across the cutoffs'
+// knee, under strong resonance and at every mode.
+namespace
+{
+struct VoiceCase
+{
+    const char* name;
+    double rate;
+    Q580::ClassicSettings settings;
+};
+
+std::ostream& operator<< (std::ostream& os, const VoiceCase& c) { return os << c.name << " at " << c.rate << " Hz"; }
+
+std::vector<VoiceCase> voiceCases()
 {
     auto s = sineSettings();
+    std::vector<VoiceCase> cases;
     s.mode = Q580::SawFifth;
     s.bright = 6.0f;
     s.repeat = 7.0f;
     s.expand = 6.5f;
     s.upper = 3.0f;
     s.vibrato = 5.0f;
-    s.vibDelay = -1.0f;
-    auto play = [&] (int pieceLength) {
-        Q580::ClassicSynth v;
-        v.prepare (44100.0);
-        v.noteOn (45, s);
-        return renderVoice (v, s, 6000, pieceLength);
-    };
-    const auto serial = play (1);
-    EXPECT_GT (Testing::rms (serial, 0, 6000), 0.01);
-    for (const int pieceLength : { 2, 3, 17, 32, 100 })
-        EXPECT_EQ (std::memcmp (serial.data(), play (pieceLength).data(), serial.size() * sizeof (float)), 0)
-            << pieceLength;
+    cases.push_back ({ "resonant fifth with repeat and vibrato", 44100.0, s });
+    s = sineSettings();
+    s.porta = true;
+    s.portaTime = 3.0f;
+    s.attack = 4.0f;
+    cases.push_back ({ "gliding sine", 48000.0, s });
+    s = sineSettings();
+    s.mode = Q580::Square;
+    s.pulseOffset = -5.0f;
+    s.bend = 8.0f;
+    s.vibrato = 10.0f;
+    s.vibDelay = 3.0f;
+    s.sustain = 0.0f;
+    s.decay = 5.0f;
+    cases.push_back ({ "narrow pulse, bent, decaying while held", 48000.0, s });
+    s = sineSettings();
+    s.mode = Q580::SawDetune;
+    s.upper = 9.0f; // over the high-pass knee
+    s.lower = 10.0f;
+    s.expand = 0.0f;
+    s.bright = 8.0f;
+    s.octaveShift = 2.0f;
+    cases.push_back ({ "bright detuned saws over the knee", 96000.0, s });
+    s = sineSettings();
+    s.mode = 7; // beyond the last mode
+    s.sustain = 4.5f;
+    s.repeat = 10.0f;
+    s.repeatRate = 400.0f;
+    s.decay = 6.0f; // the repeat's decay unlike its release
+    s.octaveShift = -3.0f;
+    cases.push_back ({ "fast repeat below the keyboard", 44100.0, s });
+    return cases;
+}
+
+// Plays a script of notes over calls of every length into a voice (or the reference): events come
+// between calls, and the sliders and the wheel move between them.
+template <typename Voice>
+std::vector<float> playScript (Voice& voice, const VoiceCase& c)
+{
+    const int total = (int) (0.5 * c.rate);
+    std::vector<float> out ((size_t) total, 0.0f);
+    voice.prepare (c.rate);
+    int call = 0;
+    Testing::inEveryBlockLength (total, [&] (int from, int n) {
+        auto s = c.settings;
+        s.lower = std::min (10.0f, c.settings.lower + 0.3f * (float) (call % 7));
+        s.pitchWheel = 0.1f * (float) (call % 5 - 2);
+        switch (call % 40)
+        {
+            case 0: voice.noteOn (40 + call % 24, s); break;
+            case 9: voice.noteOn (57 + call % 11, s); break;   // over the first: last-note priority
+            case 17: voice.noteOff (57 + (call - 8) % 11, s); break; // back to the first
+            case 26: voice.noteOff (40 + (call - 26) % 24, s); break;
+            case 30: if (call % 120 == 30) voice.releaseAll(); else voice.noteOn (70, s); break;
+            case 36: if (call % 80 == 36) voice.reset(); else voice.noteOff (70, s); break;
+            default: break;
+        }
+        voice.render (out.data() + from, n, s);
+        ++call;
+    });
+    return out;
+}
+} // namespace
+
+TEST (SynthVoice, TheVoiceRendersTheReferenceBitForBit)
+{
+    for (const auto& c : voiceCases())
+    {
+        Q580::VoiceReference reference;
+        const auto expected = playScript (reference, c);
+        EXPECT_GT (Testing::rms (expected, 0, expected.size()), 0.01) << c;
+        Q580::ClassicSynth voice;
+        Testing::expectSameBits (playScript (voice, c), expected, ::testing::PrintToString (c));
+    }
 }
 
 // A call longer than a piece runs piece by piece: a voice that comes to rest inside it stops at the
