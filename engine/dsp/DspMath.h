@@ -1,13 +1,11 @@
 #pragma once
 
+#include "dsp/simd/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE__)
- #include <xmmintrin.h>
-#endif
 
 namespace Studio
 {
@@ -20,10 +18,6 @@ inline float unitRange (float v) noexcept { return v > 0.0f ? std::min (v, 1.0f)
 
 // Library-free versions of the transcendental functions the audio runs every sample. Each is within
 // float rounding of the library's result over the range it is used on, and far cheaper.
-
-// Four floats side by side (the compiler's vector extension): each operation acts on every lane as
-// the same operation does on one float, rounding alike, so a lane gives the bits the scalar code gives.
-using FloatLanes = float __attribute__ ((vector_size (16)));
 
 // The rational function behind fastTanh, for an argument already held to +-fastTanhLimit. T is float
 // or FloatLanes. The polynomials are evaluated in pairs rather than term by term, which shortens the
@@ -56,16 +50,9 @@ inline float fastTanh (float x)
 // fastTanh in each of four lanes, the bits of the scalar version (a NaN passes the clamp as there).
 inline FloatLanes fastTanh (FloatLanes x)
 {
-    const FloatLanes low = FloatLanes {} - fastTanhLimit;
-    const FloatLanes high = FloatLanes {} + fastTanhLimit;
-#if defined(__SSE__)
-    // maxps (a, b) is a > b ? a : b and minps (a, b) is a < b ? a : b: the clamp's own comparisons,
-    // one instruction each.
-    return fastTanhOfHeld (FloatLanes (_mm_min_ps (high, _mm_max_ps (low, x))));
-#else
-    const FloatLanes raised = x < low ? low : x;
-    return fastTanhOfHeld (high < raised ? high : raised);
-#endif
+    // The clamp's own comparisons: std::clamp (x, lo, hi) is hi < raised ? hi : raised, with raised
+    // x < lo ? lo : x.
+    return fastTanhOfHeld (minLanes (broadcast (fastTanhLimit), maxLanes (broadcast (-fastTanhLimit), x)));
 }
 
 // tanh to within half a float rounding of the exact value (closer than the library's float tanh):

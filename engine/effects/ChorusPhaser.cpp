@@ -37,26 +37,6 @@ void ramp (float& value, float target, float step, float* out, int m)
     }
 }
 
-FloatLanes loadLanes (const float* from) noexcept
-{
-    FloatLanes v;
-    std::memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-IntLanes loadLanes (const int* from) noexcept
-{
-    IntLanes v;
-    std::memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-template <typename Lanes, typename T>
-void storeLanes (T* to, Lanes v) noexcept
-{
-    std::memcpy (to, &v, sizeof (v));
-}
-
 // The left and right values in the first two lanes; the others run on zeros and are never read.
 FloatLanes pairOf (float left, float right) noexcept
 {
@@ -88,10 +68,9 @@ void placeTaps (const float* phases, const int* written, int m, int size, float 
 {
     for (int k = 0; k < m; k += 4)
     {
-        const FloatLanes q = 2.0f * loadLanes (phases + k) - 1.0f;
-        const FloatLanes magnitude = (FloatLanes) ((IntLanes) q & 0x7fffffff);
-        const FloatLanes tri = 1.0f - 2.0f * magnitude;
-        const IntLanes w = loadLanes (written + k);
+        const FloatLanes q = 2.0f * loadLanes<FloatLanes> (phases + k) - 1.0f;
+        const FloatLanes tri = 1.0f - 2.0f * magnitude (q);
+        const IntLanes w = loadLanes<IntLanes> (written + k);
         taps[0].place (k, size, w, base + sweep * (0.5f + 0.5f * tri));
         taps[1].place (k, size, w, base + sweep * (0.5f - 0.5f * tri));
     }
@@ -353,7 +332,7 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             if (++at >= size)
                 at = 0;
 
-            const FloatLanes xs = FloatLanes {} + x;
+            const FloatLanes xs = broadcast (x);
             tapLp0 += (pairOf (readTap (line, taps[0].at (k)), readTap (line, taps[1].at (k))) - tapLp0) * c;
             tapLp1 += (tapLp0 - tapLp1) * c;
             const FloatLanes chorusPair = (xs + tapLp1) * h;

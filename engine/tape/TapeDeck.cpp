@@ -124,8 +124,7 @@ struct DropoutCell
 template <typename V>
 V catmullRom (V a, V b, V c, V d, V t) noexcept
 {
-    const V half (0.5f), oneHalf (1.5f), twoHalf (2.5f), two (2.0f);
-    return (((half * (d - a) + oneHalf * (b - c)) * t + (a - twoHalf * b + two * c - half * d)) * t + half * (c - a)) * t + b;
+    return (((0.5f * (d - a) + 1.5f * (b - c)) * t + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * t + 0.5f * (c - a)) * t + b;
 }
 
 // The read at sample n + t of one track; samples outside the track (or of a missing track) are silence.
@@ -146,39 +145,20 @@ float wearFilter (const float* c, float (&wear)[4][4], int k, float x) noexcept
     return runCascade (c, wear[0][k], wear[1][k], wear[2][k], wear[3][k], x);
 }
 
-#if STUDIO_TAPE_SSE
-// The four tracks side by side, one per lane, with the arithmetic the reads and the filters use:
-// the same operations in the same order as on one track.
-struct Lanes
-{
-    Lanes (__m128 lanes) : v (lanes) {}
-    explicit Lanes (float x) : v (_mm_set1_ps (x)) {}
-    __m128 v;
-};
-
-inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm_add_ps (a.v, b.v); }
-inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a.v, b.v); }
-inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a.v, b.v); }
-
 // The four points around sample n of each track, as four lanes of tracks: a, b, c, d.
-void gatherPoints (const int16_t* const* track, int64_t n, __m128 (&point)[4]) noexcept
+void gatherPoints (const int16_t* const* track, int64_t n, FloatLanes (&point)[4]) noexcept
 {
-    const __m128 scale = _mm_set1_ps (sampleScale);
     for (int k = 0; k < numTracks; ++k)
-    {
-        const __m128i raw = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (track[k] + n - 1));
-        point[k] = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
-    }
-    _MM_TRANSPOSE4_PS (point[0], point[1], point[2], point[3]);
+        point[k] = __builtin_convertvector (loadLanes<ShortLanes> (track[k] + n - 1), FloatLanes) * sampleScale;
+    transpose (point[0], point[1], point[2], point[3]);
 }
 
-// All-ones in the lane of each track that plays, zeros in those silent (bit k of `silent` set).
-inline __m128 playingLanes (unsigned silent) noexcept
+// All ones in the lane of each track that plays, zeros in those silent (bit k of `silent` set).
+inline IntLanes playingLanes (unsigned silent) noexcept
 {
-    const auto lane = [silent] (int k) { return ((silent >> k) & 1u) != 0 ? 0 : -1; };
-    return _mm_castsi128_ps (_mm_set_epi32 (lane (3), lane (2), lane (1), lane (0)));
+    const IntLanes bit { 1, 2, 4, 8 };
+    return ((IntLanes {} + (int) silent) & bit) == 0;
 }
-#endif
 
 // The record path's saturation of one source sample, tanh (drive x) / drive; silence stays positive zero.
 float saturate (float x, float drive) noexcept
@@ -961,30 +941,28 @@ forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
         }
     }
 
-#if STUDIO_TAPE_SSE
     // Reads whose four points all lie on the tape need no bounds checks: all four tracks at once.
     if (heads.allTracks && chunk.lowest >= 1 && chunk.highest + 2 < trackLength)
     {
-        const Lanes lanes[5] = { Lanes (c[0]), Lanes (c[1]), Lanes (c[2]), Lanes (c[3]), Lanes (c[4]) };
-        Lanes w0 = _mm_loadu_ps (heads.wear[0]), w1 = _mm_loadu_ps (heads.wear[1]), w2 = _mm_loadu_ps (heads.wear[2]),
-              w3 = _mm_loadu_ps (heads.wear[3]);
-        const __m128 steadyLanes = chunk.anySilent ? playingLanes (chunk.silent[0]) : _mm_setzero_ps();
+        const FloatLanes lanes[5] = { broadcast (c[0]), broadcast (c[1]), broadcast (c[2]), broadcast (c[3]), broadcast (c[4]) };
+        FloatLanes w0 = loadLanes<FloatLanes> (heads.wear[0]), w1 = loadLanes<FloatLanes> (heads.wear[1]),
+                   w2 = loadLanes<FloatLanes> (heads.wear[2]), w3 = loadLanes<FloatLanes> (heads.wear[3]);
+        const IntLanes steadyLanes = chunk.anySilent ? playingLanes (chunk.silent[0]) : IntLanes {};
         for (int j = 0; j < chunk.length; ++j)
         {
-            __m128 p[4];
+            FloatLanes p[4];
             gatherPoints (heads.track, chunk.index[j], p);
-            Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
+            FloatLanes x = catmullRom (p[0], p[1], p[2], p[3], broadcast (chunk.fraction[j]));
             if (chunk.anySilent)
-                x = _mm_and_ps (x.v, chunk.sameSilence ? steadyLanes : playingLanes (chunk.silent[j]));
-            _mm_storeu_ps (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x).v);
+                x = keepWhere (chunk.sameSilence ? steadyLanes : playingLanes (chunk.silent[j]), x);
+            storeLanes (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x));
         }
-        _mm_storeu_ps (heads.wear[0], w0.v);
-        _mm_storeu_ps (heads.wear[1], w1.v);
-        _mm_storeu_ps (heads.wear[2], w2.v);
-        _mm_storeu_ps (heads.wear[3], w3.v);
+        storeLanes (heads.wear[0], w0);
+        storeLanes (heads.wear[1], w1);
+        storeLanes (heads.wear[2], w2);
+        storeLanes (heads.wear[3], w3);
         return;
     }
-#endif
 
     for (int j = 0; j < chunk.length; ++j)
         for (int k = 0; k < numTracks; ++k)
@@ -1024,21 +1002,17 @@ void TapeDeck::publish() noexcept
 void TapeDeck::toTapeSamples (const float* levels, int count, int16_t* out) noexcept
 {
     int i = 0;
-#if STUDIO_TAPE_SSE
-    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), fullScale = _mm_set1_ps (32767.0f);
     for (; i + 8 <= count; i += 8)
     {
-        __m128i steps[2];
+        IntLanes steps[2];
         for (int half = 0; half < 2; ++half)
         {
-            const __m128 level = _mm_loadu_ps (levels + i + 4 * half);
-            const __m128 held = _mm_max_ps (_mm_min_ps (level, one), minusOne);
-            const __m128i step = _mm_cvtps_epi32 (_mm_mul_ps (held, fullScale));
-            steps[half] = _mm_and_si128 (step, _mm_castps_si128 (_mm_cmpord_ps (level, level))); // NaN stores silence
+            const FloatLanes level = loadLanes<FloatLanes> (levels + i + 4 * half);
+            const FloatLanes held = maxLanes (minLanes (level, broadcast (1.0f)), broadcast (-1.0f));
+            steps[half] = roundToInt (held * 32767.0f) & (level == level); // NaN stores silence
         }
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packs_epi32 (steps[0], steps[1]));
+        storeLanes (out + i, packToShorts (steps[0], steps[1]));
     }
-#endif
     for (; i < count; ++i)
         out[i] = toTapeSample (levels[i]);
 }
@@ -1049,36 +1023,28 @@ void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexc
 {
     uint32_t start = generator.state;
     int i = 0;
-#if STUDIO_TAPE_SSE
-    // Four groups side by side, one per lane, each taking the generator's own steps (XorShift32::next);
-    // the lanes' values are then turned around into each group's eight in a row.
+    // Four groups side by side, one per lane, each taking the generator's own steps; the lanes'
+    // values are then turned around into each group's eight in a row.
     constexpr int lanes = 4;
     for (; i + lanes * NoiseJump::steps <= count; i += lanes * NoiseJump::steps)
     {
-        alignas (16) uint32_t starts[lanes];
+        UintLanes x;
         for (int g = 0; g < lanes; ++g)
         {
-            starts[g] = start;
+            x[g] = start;
             start = noiseJump (start);
         }
-        __m128i x = _mm_load_si128 (reinterpret_cast<const __m128i*> (starts));
-        __m128 step[NoiseJump::steps];
+        UintLanes step[NoiseJump::steps];
         for (auto& values : step)
-        {
-            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 13));
-            x = _mm_xor_si128 (x, _mm_srli_epi32 (x, 17));
-            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 5));
-            values = _mm_castsi128_ps (x);
-        }
-        _MM_TRANSPOSE4_PS (step[0], step[1], step[2], step[3]);
-        _MM_TRANSPOSE4_PS (step[4], step[5], step[6], step[7]);
+            values = x = XorShift32::step (x);
+        transpose (step[0], step[1], step[2], step[3]);
+        transpose (step[4], step[5], step[6], step[7]);
         for (int g = 0; g < lanes; ++g)
         {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps), _mm_castps_si128 (step[g]));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps + 4), _mm_castps_si128 (step[4 + g]));
+            storeLanes (out + i + g * NoiseJump::steps, step[g]);
+            storeLanes (out + i + g * NoiseJump::steps + 4, step[4 + g]);
         }
     }
-#endif
     for (; i + NoiseJump::steps <= count; i += NoiseJump::steps)
     {
         XorShift32 group { start };
