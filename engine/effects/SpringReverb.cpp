@@ -395,23 +395,6 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
     }
 }
 
-void SpringReverb::renderPlain (const Block& block, const float* send, float* left, float* right, int n)
-{
-    render<false> (block, send, left, right, n);
-}
-
-__attribute__ ((target ("avx2"))) void SpringReverb::renderAvx2 (const Block& block, const float* send, float* left,
-                                                                 float* right, int n)
-{
-    render<true> (block, send, left, right, n);
-}
-
-__attribute__ ((target ("avx512f"))) void SpringReverb::renderAvx512 (const Block& block, const float* send, float* left,
-                                                                      float* right, int n)
-{
-    render<true> (block, send, left, right, n);
-}
-
 void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
 {
     takeKick();
@@ -450,13 +433,9 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
 
     const Block block { drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth,
                         lfoIncrements, window };
-    switch (vectorUnit)
-    {
-        case VectorUnit::avx512: renderAvx512 (block, send, left, right, n); break;
-        case VectorUnit::avx2: renderAvx2 (block, send, left, right, n); break;
-        case VectorUnit::plain:
-        default: renderPlain (block, send, left, right, n); break;
-    }
+    runClone (vectorUnit, [this, &block, send, left, right, n] (auto unit) __attribute__ ((always_inline)) {
+        render<unit.value != VectorUnit::plain> (block, send, left, right, n);
+    });
 
     // A send sample that is no number reaches the input filter at once (and the springs after it),
     // where it would stay for good; the master silences what it did to this block.

@@ -3,7 +3,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
-#include "dsp/VectorUnit.h"
+#include "dsp/simd/VectorUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,9 +320,6 @@ struct NoiseJump
 };
 
 const NoiseJump noiseJump;
-
-// The widest vector unit this processor has, for the record path's saturation: chosen once, at start-up.
-const VectorUnit widestUnit = widestVectorUnit();
 
 // floor for tape positions, without the library call.
 int64_t floorToInt (double x) noexcept
@@ -1115,7 +1112,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
         {
             const int length = std::min (runLength, numSamples - start);
             float saturated[runLength];
-            saturateRun (widestUnit, source + start, length, drive, saturated);
+            saturateRun (engineVectorUnit(), source + start, length, drive, saturated);
             for (int i = 0; i < length; ++i)
             {
                 const int j = start + i;
