@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/simd/Lanes.h"
+#include "dsp/simd/PreciseTanh.h" // preciseTanh, on one value or four lanes
 
 #include <algorithm>
 #include <cmath>
@@ -53,36 +54,6 @@ inline FloatLanes fastTanh (FloatLanes x)
     // The clamp's own comparisons: std::clamp (x, lo, hi) is hi < raised ? hi : raised, with raised
     // x < lo ? lo : x.
     return fastTanhOfHeld (minLanes (broadcast (fastTanhLimit), maxLanes (broadcast (-fastTanhLimit), x)));
-}
-
-// tanh to within half a float rounding of the exact value (closer than the library's float tanh):
-// exp (-2|x|) from a power of two and a polynomial in double, and the odd series near zero where
-// (1 - e) / (1 + e) would cancel. NaN stays NaN.
-inline float preciseTanh (float x) noexcept
-{
-    const double a = std::abs ((double) x);
-    if (! (a < 20.0))
-        return std::isnan (x) ? x : std::copysign (1.0f, x); // tanh (20) is 1 in float
-    double t;
-    if (a < 0.03)
-    {
-        const double a2 = a * a;
-        t = a * (1.0 + a2 * (-1.0 / 3.0 + a2 * (2.0 / 15.0 + a2 * (-17.0 / 315.0 + a2 * (62.0 / 2835.0)))));
-    }
-    else
-    {
-        const double z = a * -2.8853900817779268; // -2 / ln 2, so that exp (-2a) = 2^z
-        const int n = (int) (z - 0.5);            // z <= 0: the nearest integer
-        const double f = (z - n) * 0.6931471805599453;
-        const double em1 = f * (1.0 + f * (1.0 / 2 + f * (1.0 / 6 + f * (1.0 / 24 + f * (1.0 / 120 + f * (1.0 / 720
-                               + f * (1.0 / 5040 + f * (1.0 / 40320 + f * (1.0 / 362880 + f * (1.0 / 3628800))))))))));
-        const auto bits = (uint64_t) (n + 1023) << 52;
-        double scale;
-        std::memcpy (&scale, &bits, sizeof (scale));
-        const double e = scale * (1.0 + em1);
-        t = (1.0 - e) / (1.0 + e);
-    }
-    return (float) std::copysign (t, (double) x);
 }
 
 // sin of a float angle (|angle| below 1e9) in double: rounded to float it is the correctly rounded

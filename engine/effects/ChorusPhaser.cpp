@@ -300,7 +300,7 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             if (++at >= size)
                 at = 0;
 
-            const FloatLanes xs = broadcast (x);
+            const FloatLanes xs = FloatLanes {} + x; // a negative zero enters as positive zero
             tapLp0 += (pairOf (readTap (line, taps[0].at (k)), readTap (line, taps[1].at (k))) - tapLp0) * c;
             tapLp1 += (tapLp0 - tapLp1) * c;
             const FloatLanes chorusPair = (xs + tapLp1) * h;

@@ -11,13 +11,6 @@
 #include <iterator>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <immintrin.h>
- #define STUDIO_TAPE_SSE 1
-#else
- #define STUDIO_TAPE_SSE 0
-#endif
-
 namespace Studio
 {
 namespace
@@ -166,122 +159,17 @@ float saturate (float x, float drive) noexcept
     return x != 0.0f ? preciseTanh (drive * x) / drive : 0.0f;
 }
 
-#if STUDIO_TAPE_SSE
-// preciseTanh's two polynomials, innermost term first: c[0] + x (c[1] + x (...)) as it nests them.
-constexpr double tanhSeries[] = { 62.0 / 2835.0, -17.0 / 315.0, 2.0 / 15.0, -1.0 / 3.0, 1.0 };
-constexpr double expSeries[] = { 1.0 / 3628800, 1.0 / 362880, 1.0 / 40320, 1.0 / 5040, 1.0 / 720,
-                                 1.0 / 120,     1.0 / 24,      1.0 / 6,      1.0 / 2,     1.0 };
-
-// preciseTanh on two values at once: the same steps in the same order, so the same bits. A pair
-// with a value beyond its range (|v| of 20 or more, or not a number) is left to the scalar version.
-inline bool preciseTanhPair (__m128d v, __m128& result) noexcept
+// The same on four samples side by side; false, with nothing stored, when one of them lies beyond
+// what the vector preciseTanh takes.
+__attribute__ ((always_inline)) inline bool saturateLanes (const float* x, float drive, float* out) noexcept
 {
-    const auto k = [] (double c) { return _mm_set1_pd (c); };
-    const auto polynomial = [] (__m128d x, const auto& terms) {
-        __m128d p = _mm_set1_pd (terms[0]);
-        for (size_t t = 1; t < std::size (terms); ++t)
-            p = _mm_add_pd (_mm_set1_pd (terms[t]), _mm_mul_pd (x, p));
-        return p;
-    };
-    const __m128d signBit = k (-0.0);
-    const __m128d a = _mm_andnot_pd (signBit, v);
-    if (_mm_movemask_pd (_mm_cmplt_pd (a, k (20.0))) != 3)
+    const FloatLanes v = loadLanes<FloatLanes> (x);
+    FloatLanes curve;
+    if (! preciseTanh (drive * v, curve))
         return false;
-
-    // The odd series near zero.
-    const __m128d series = _mm_mul_pd (a, polynomial (_mm_mul_pd (a, a), tanhSeries));
-
-    // (1 - e) / (1 + e) with e = exp (-2a) from a power of two and a polynomial.
-    const __m128d z = _mm_mul_pd (a, k (-2.8853900817779268));
-    const __m128i n = _mm_cvttpd_epi32 (_mm_sub_pd (z, k (0.5)));
-    const __m128d f = _mm_mul_pd (_mm_sub_pd (z, _mm_cvtepi32_pd (n)), k (0.6931471805599453));
-    const __m128d em1 = _mm_mul_pd (f, polynomial (f, expSeries));
-    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
-    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
-    const __m128d e = _mm_mul_pd (scale, _mm_add_pd (k (1.0), em1));
-    const __m128d curve = _mm_div_pd (_mm_sub_pd (k (1.0), e), _mm_add_pd (k (1.0), e));
-
-    const __m128d small = _mm_cmplt_pd (a, k (0.03));
-    const __m128d t = _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, curve));
-    result = _mm_cvtpd_ps (_mm_or_pd (t, _mm_and_pd (signBit, v)));
+    storeLanes (out, keepWhere (v != 0.0f, curve / drive));
     return true;
 }
-
-// The same on four values at once, for processors with AVX2.
-__attribute__ ((target ("avx2"))) inline bool preciseTanhQuad (__m256d v, __m128& result) noexcept
-{
-    const __m256d signBit = _mm256_set1_pd (-0.0);
-    const __m256d one = _mm256_set1_pd (1.0);
-    const __m256d a = _mm256_andnot_pd (signBit, v);
-    if (_mm256_movemask_pd (_mm256_cmp_pd (a, _mm256_set1_pd (20.0), _CMP_LT_OS)) != 15)
-        return false;
-
-    const __m256d a2 = _mm256_mul_pd (a, a);
-    __m256d series = _mm256_set1_pd (tanhSeries[0]);
-    for (size_t t = 1; t < std::size (tanhSeries); ++t)
-        series = _mm256_add_pd (_mm256_set1_pd (tanhSeries[t]), _mm256_mul_pd (a2, series));
-    series = _mm256_mul_pd (a, series);
-
-    const __m256d z = _mm256_mul_pd (a, _mm256_set1_pd (-2.8853900817779268));
-    const __m128i n = _mm256_cvttpd_epi32 (_mm256_sub_pd (z, _mm256_set1_pd (0.5)));
-    const __m256d f = _mm256_mul_pd (_mm256_sub_pd (z, _mm256_cvtepi32_pd (n)), _mm256_set1_pd (0.6931471805599453));
-    __m256d em1 = _mm256_set1_pd (expSeries[0]);
-    for (size_t t = 1; t < std::size (expSeries); ++t)
-        em1 = _mm256_add_pd (_mm256_set1_pd (expSeries[t]), _mm256_mul_pd (f, em1));
-    em1 = _mm256_mul_pd (f, em1);
-    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
-    const __m256d scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_cvtepu32_epi64 (biased), 52));
-    const __m256d e = _mm256_mul_pd (scale, _mm256_add_pd (one, em1));
-    const __m256d curve = _mm256_div_pd (_mm256_sub_pd (one, e), _mm256_add_pd (one, e));
-
-    const __m256d small = _mm256_cmp_pd (a, _mm256_set1_pd (0.03), _CMP_LT_OS);
-    const __m256d t = _mm256_or_pd (_mm256_and_pd (small, series), _mm256_andnot_pd (small, curve));
-    result = _mm256_cvtpd_ps (_mm256_or_pd (t, _mm256_and_pd (signBit, v)));
-    return true;
-}
-#endif
-
-// The record path's saturation of two samples, side by side where the processor allows.
-inline void saturatePair (const float* x, float drive, float* out) noexcept
-{
-#if STUDIO_TAPE_SSE
-    const __m128 driveLanes = _mm_set1_ps (drive);
-    const __m128 pair = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x)));
-    __m128 curve;
-    if (preciseTanhPair (_mm_cvtps_pd (_mm_mul_ps (driveLanes, pair)), curve))
-    {
-        const __m128 silent = _mm_cmpeq_ps (pair, _mm_setzero_ps());
-        const __m128 y = _mm_andnot_ps (silent, _mm_div_ps (curve, driveLanes));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), _mm_castps_si128 (y));
-        return;
-    }
-#endif
-    out[0] = saturate (x[0], drive);
-    out[1] = saturate (x[1], drive);
-}
-
-#if STUDIO_TAPE_SSE
-// As many whole groups of four as `count` holds, four at a time (AVX2); returns how many were done.
-__attribute__ ((target ("avx2"))) int saturateQuads (const float* x, int count, float drive, float* out) noexcept
-{
-    const __m128 driveLanes = _mm_set1_ps (drive);
-    int j = 0;
-    for (; j + 4 <= count; j += 4)
-    {
-        const __m128 quad = _mm_loadu_ps (x + j);
-        __m128 curve;
-        if (! preciseTanhQuad (_mm256_cvtps_pd (_mm_mul_ps (driveLanes, quad)), curve))
-        {
-            saturatePair (x + j, drive, out + j);
-            saturatePair (x + j + 2, drive, out + j + 2);
-            continue;
-        }
-        const __m128 silent = _mm_cmpeq_ps (quad, _mm_setzero_ps());
-        _mm_storeu_ps (out + j, _mm_andnot_ps (silent, _mm_div_ps (curve, driveLanes)));
-    }
-    return j;
-}
-#endif
 
 // The noise generator is linear in the bits of its state, so its state eight draws on is a fixed
 // mix of the bits it has now: per byte of the state, a table of what that byte's bits become. With
@@ -1054,18 +942,19 @@ void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexc
         out[i] = generator.next();
 }
 
-// Each value is independent of the others, unlike the record filter after it: several side by side.
+// Each value is independent of the others, unlike the record filter after it: four side by side,
+// worked in double by the clone for `unit`.
 void TapeDeck::saturateRun (VectorUnit unit, const float* x, int count, float drive, float* out) noexcept
 {
-    int j = 0;
-#if STUDIO_TAPE_SSE
-    if (unit != VectorUnit::plain)
-        j = saturateQuads (x, count, drive, out);
-#endif
-    for (; j + 2 <= count; j += 2)
-        saturatePair (x + j, drive, out + j);
-    for (; j < count; ++j)
-        out[j] = saturate (x[j], drive);
+    runClone (unit, [=] (auto) __attribute__ ((always_inline)) {
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+            if (! saturateLanes (x + j, drive, out + j))
+                for (int k = j; k < j + 4; ++k)
+                    out[k] = saturate (x[k], drive);
+        for (; j < count; ++j)
+            out[j] = saturate (x[j], drive);
+    });
 }
 
 void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept

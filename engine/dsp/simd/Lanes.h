@@ -49,8 +49,11 @@ inline void storeLanes (T* to, Lanes v) noexcept
     std::memcpy (to, &v, sizeof (v));
 }
 
-// x in every lane.
-inline FloatLanes broadcast (float x) noexcept { return FloatLanes {} + x; }
+// x in every lane, exactly (zero plus x would turn a negative zero positive).
+inline FloatLanes broadcast (float x) noexcept { return FloatLanes { x, x, x, x }; }
+
+// The sign bit of every lane, the other bits clear.
+inline IntLanes signBits (FloatLanes v) noexcept { return (IntLanes) v & INT32_MIN; }
 
 // Two sets of four lanes as one of eight, and back.
 inline WideFloatLanes join (FloatLanes low, FloatLanes high) noexcept
