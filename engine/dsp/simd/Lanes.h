@@ -3,10 +3,10 @@
 // engine/dsp/simd: the engine's one home for vector code. Lanes.h holds the lane types (the
 // compiler's portable vector types) with their loads, stores and shuffles; VectorUnit.h builds a
 // kernel's clones for the SSE2, AVX2 and AVX-512 units and picks the widest the processor has;
-// PreciseTanh.h is preciseTanh on four lanes. Every operation on a lane is the operation the scalar
-// code does on one value, rounding alike, so a lane gives the bits of the scalar code; the engine is
-// built without fused multiply-adds so that every clone rounds as the plain code does. Intrinsics
-// appear only here, each beside a portable version.
+// PreciseTanh.h is preciseTanh on one value and on four lanes. Every operation on a lane is the
+// operation the scalar code does on one value, rounding alike, so a lane gives the bits of the
+// scalar code; the engine is built without fused multiply-adds so that every clone rounds as the
+// plain code does. Intrinsics appear only here, each beside a portable version.
 
 #include <cstdint>
 #include <cstring>
