@@ -142,7 +142,7 @@ float wearFilter (const float* c, float (&wear)[4][4], int k, float x) noexcept
 void gatherPoints (const int16_t* const* track, int64_t n, FloatLanes (&point)[4]) noexcept
 {
     for (int k = 0; k < numTracks; ++k)
-        point[k] = __builtin_convertvector (loadLanes<ShortLanes> (track[k] + n - 1), FloatLanes) * sampleScale;
+        point[k] = loadShortsAsFloats (track[k] + n - 1) * sampleScale;
     transpose (point[0], point[1], point[2], point[3]);
 }
 

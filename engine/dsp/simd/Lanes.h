@@ -49,6 +49,19 @@ inline void storeLanes (T* to, Lanes v) noexcept
     std::memcpy (to, &v, sizeof (v));
 }
 
+// Four 16-bit values from `from` (which need not be aligned), each as a float.
+inline FloatLanes loadShortsAsFloats (const std::int16_t* from) noexcept
+{
+#if defined(__SSE2__)
+    // Each value into the top half of a 32-bit lane, then shifted down with its sign: the compiler
+    // would convert the lanes one at a time.
+    const __m128i raw = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (from));
+    return _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16));
+#else
+    return __builtin_convertvector (loadLanes<ShortLanes> (from), FloatLanes);
+#endif
+}
+
 // x in every lane, exactly (zero plus x would turn a negative zero positive).
 inline FloatLanes broadcast (float x) noexcept { return FloatLanes { x, x, x, x }; }
 
