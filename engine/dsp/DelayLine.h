@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/DspMath.h"
+#include "dsp/DspMath.h" // and the lanes
 
 #include <algorithm>
 #include <vector>
@@ -35,9 +35,6 @@ inline DelayTap delayTap (int size, int writeIndex, float delay)
     return { i, i + 1 == size ? 0 : i + 1, frac };
 }
 
-// Four ints side by side, as FloatLanes holds four floats.
-using IntLanes = int __attribute__ ((vector_size (16)));
-
 // Four taps at once, each lane the same operations as delayTap, so each gives delayTap's bits.
 struct DelayTapLanes
 {
@@ -51,14 +48,14 @@ __attribute__ ((always_inline)) inline DelayTapLanes delayTaps (IntLanes sizes, 
     const FloatLanes size = __builtin_convertvector (sizes, FloatLanes);
     const FloatLanes longest = size - 2.0f;
     delay = delay < longest ? delay : longest; // as std::min, which keeps the longest for no number
-    delay = delay < 1.0f ? FloatLanes {} + 1.0f : delay;
+    delay = delay < 1.0f ? broadcast (1.0f) : delay;
     FloatLanes r = __builtin_convertvector (writeIndex, FloatLanes) - delay;
     r = r < 0.0f ? r + size : r;
     r = r >= size ? r - size : r;
     const IntLanes inRange = (r >= 0.0f) & (r < size);
     const IntLanes i = inRange & __builtin_convertvector (r, IntLanes);
     FloatLanes frac = r - __builtin_convertvector (i, FloatLanes);
-    frac = frac < 0.0f ? FloatLanes {} : (1.0f < frac ? FloatLanes {} + 1.0f : frac); // as std::clamp
+    frac = frac < 0.0f ? FloatLanes {} : (1.0f < frac ? broadcast (1.0f) : frac); // as std::clamp
     return { i, i + 1 == sizes ? IntLanes {} : i + 1, frac };
 }
 

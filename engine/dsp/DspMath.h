@@ -1,13 +1,12 @@
 #pragma once
 
+#include "dsp/simd/Lanes.h"
+#include "dsp/simd/PreciseTanh.h" // preciseTanh, on one value or four lanes
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE__)
- #include <xmmintrin.h>
-#endif
 
 namespace Studio
 {
@@ -20,10 +19,6 @@ inline float unitRange (float v) noexcept { return v > 0.0f ? std::min (v, 1.0f)
 
 // Library-free versions of the transcendental functions the audio runs every sample. Each is within
 // float rounding of the library's result over the range it is used on, and far cheaper.
-
-// Four floats side by side (the compiler's vector extension): each operation acts on every lane as
-// the same operation does on one float, rounding alike, so a lane gives the bits the scalar code gives.
-using FloatLanes = float __attribute__ ((vector_size (16)));
 
 // The rational function behind fastTanh, for an argument already held to +-fastTanhLimit. T is float
 // or FloatLanes. The polynomials are evaluated in pairs rather than term by term, which shortens the
@@ -56,46 +51,9 @@ inline float fastTanh (float x)
 // fastTanh in each of four lanes, the bits of the scalar version (a NaN passes the clamp as there).
 inline FloatLanes fastTanh (FloatLanes x)
 {
-    const FloatLanes low = FloatLanes {} - fastTanhLimit;
-    const FloatLanes high = FloatLanes {} + fastTanhLimit;
-#if defined(__SSE__)
-    // maxps (a, b) is a > b ? a : b and minps (a, b) is a < b ? a : b: the clamp's own comparisons,
-    // one instruction each.
-    return fastTanhOfHeld (FloatLanes (_mm_min_ps (high, _mm_max_ps (low, x))));
-#else
-    const FloatLanes raised = x < low ? low : x;
-    return fastTanhOfHeld (high < raised ? high : raised);
-#endif
-}
-
-// tanh to within half a float rounding of the exact value (closer than the library's float tanh):
-// exp (-2|x|) from a power of two and a polynomial in double, and the odd series near zero where
-// (1 - e) / (1 + e) would cancel. NaN stays NaN.
-inline float preciseTanh (float x) noexcept
-{
-    const double a = std::abs ((double) x);
-    if (! (a < 20.0))
-        return std::isnan (x) ? x : std::copysign (1.0f, x); // tanh (20) is 1 in float
-    double t;
-    if (a < 0.03)
-    {
-        const double a2 = a * a;
-        t = a * (1.0 + a2 * (-1.0 / 3.0 + a2 * (2.0 / 15.0 + a2 * (-17.0 / 315.0 + a2 * (62.0 / 2835.0)))));
-    }
-    else
-    {
-        const double z = a * -2.8853900817779268; // -2 / ln 2, so that exp (-2a) = 2^z
-        const int n = (int) (z - 0.5);            // z <= 0: the nearest integer
-        const double f = (z - n) * 0.6931471805599453;
-        const double em1 = f * (1.0 + f * (1.0 / 2 + f * (1.0 / 6 + f * (1.0 / 24 + f * (1.0 / 120 + f * (1.0 / 720
-                               + f * (1.0 / 5040 + f * (1.0 / 40320 + f * (1.0 / 362880 + f * (1.0 / 3628800))))))))));
-        const auto bits = (uint64_t) (n + 1023) << 52;
-        double scale;
-        std::memcpy (&scale, &bits, sizeof (scale));
-        const double e = scale * (1.0 + em1);
-        t = (1.0 - e) / (1.0 + e);
-    }
-    return (float) std::copysign (t, (double) x);
+    // The clamp's own comparisons: std::clamp (x, lo, hi) is hi < raised ? hi : raised, with raised
+    // x < lo ? lo : x.
+    return fastTanhOfHeld (minLanes (broadcast (fastTanhLimit), maxLanes (broadcast (-fastTanhLimit), x)));
 }
 
 // sin of a float angle (|angle| below 1e9) in double: rounded to float it is the correctly rounded

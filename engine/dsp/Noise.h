@@ -11,10 +11,18 @@ struct XorShift32
 
     std::uint32_t next() noexcept
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
+        state = step (state);
         return state;
+    }
+
+    // The generator's step, on one state or on several side by side (unsigned lanes).
+    template <typename State>
+    static State step (State x) noexcept
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
     }
 
     // Uniform in [-1, 1), from the top 24 bits: each value exact in float.

@@ -37,26 +37,6 @@ void ramp (float& value, float target, float step, float* out, int m)
     }
 }
 
-FloatLanes loadLanes (const float* from) noexcept
-{
-    FloatLanes v;
-    std::memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-IntLanes loadLanes (const int* from) noexcept
-{
-    IntLanes v;
-    std::memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-template <typename Lanes, typename T>
-void storeLanes (T* to, Lanes v) noexcept
-{
-    std::memcpy (to, &v, sizeof (v));
-}
-
 // The left and right values in the first two lanes; the others run on zeros and are never read.
 FloatLanes pairOf (float left, float right) noexcept
 {
@@ -88,10 +68,9 @@ void placeTaps (const float* phases, const int* written, int m, int size, float 
 {
     for (int k = 0; k < m; k += 4)
     {
-        const FloatLanes q = 2.0f * loadLanes (phases + k) - 1.0f;
-        const FloatLanes magnitude = (FloatLanes) ((IntLanes) q & 0x7fffffff);
-        const FloatLanes tri = 1.0f - 2.0f * magnitude;
-        const IntLanes w = loadLanes (written + k);
+        const FloatLanes q = 2.0f * loadLanes<FloatLanes> (phases + k) - 1.0f;
+        const FloatLanes tri = 1.0f - 2.0f * magnitude (q);
+        const IntLanes w = loadLanes<IntLanes> (written + k);
         taps[0].place (k, size, w, base + sweep * (0.5f + 0.5f * tri));
         taps[1].place (k, size, w, base + sweep * (0.5f - 0.5f * tri));
     }
@@ -109,7 +88,7 @@ void mixChunk (const float* in, const float* chorus, const float* phaser, const 
 // f = 600 Hz x 2^(sin (angle) x octaves), octaves 0..2, f held to maxBreak (0.45 x sr). Worked in
 // double from Taylor series (each at most 1e-12 off), it matches the float library route to
 // rounding, and being branch-free it vectorizes over a block of phases.
-float phaserCoefficient (float lfoAngle, double octaves, double maxBreak, double piOverRate)
+__attribute__ ((always_inline)) inline float phaserCoefficient (float lfoAngle, double octaves, double maxBreak, double piOverRate)
 {
     // 2^y = (2^(y/4))^4, and |y/4| <= 0.5 keeps the series of e^(z ln 2) short (up to z^10).
     const double z = 0.25 * sine (lfoAngle) * octaves;
@@ -148,55 +127,23 @@ float phaserCoefficient (float lfoAngle, double octaves, double maxBreak, double
                                                                   + y * (-1.1470745597729725e-11 + y * 4.7794773323873853e-14)))))));
     return (float) ((sinX - cosX) / (sinX + cosX));
 }
-// The coefficients of a chunk of LFO phases, the sweep's angle running `offset` turns after the LFO.
-// Its clones for wider vector units run the same operations on more phases at once.
-inline void fillCoefficients (const float* phases, int m, float offset, double octaves, double maxBreak,
-                              double piOverRate, float* out)
+// The coefficients of a chunk of LFO phases, the sweep's angle running `offset` turns after the LFO,
+// by the clone for `unit`: the wider units run the same operations on more phases at once.
+void fillCoefficients (VectorUnit unit, const float* phases, int m, float offset, double octaves, double maxBreak,
+                       double piOverRate, float* out)
 {
-    for (int k = 0; k < m; ++k)
-        out[k] = phaserCoefficient (twoPiFloat * (phases[k] + offset), octaves, maxBreak, piOverRate);
+    runClone (unit, [=] (auto) __attribute__ ((always_inline)) {
+        for (int k = 0; k < m; ++k)
+            out[k] = phaserCoefficient (twoPiFloat * (phases[k] + offset), octaves, maxBreak, piOverRate);
+    });
 }
-
-void fillCoefficientsPlain (const float* phases, int m, float offset, double octaves, double maxBreak,
-                            double piOverRate, float* out)
-{
-    fillCoefficients (phases, m, offset, octaves, maxBreak, piOverRate, out);
-}
-
-__attribute__ ((target ("avx2"))) void fillCoefficientsAvx2 (const float* phases, int m, float offset, double octaves,
-                                                             double maxBreak, double piOverRate, float* out)
-{
-    fillCoefficients (phases, m, offset, octaves, maxBreak, piOverRate, out);
-}
-
-__attribute__ ((target ("avx512f"))) void fillCoefficientsAvx512 (const float* phases, int m, float offset, double octaves,
-                                                                  double maxBreak, double piOverRate, float* out)
-{
-    fillCoefficients (phases, m, offset, octaves, maxBreak, piOverRate, out);
-}
-
-using CoefficientFill = void (*) (const float*, int, float, double, double, double, float*);
-
-CoefficientFill coefficientFill (VectorUnit unit)
-{
-    switch (unit)
-    {
-        case VectorUnit::avx512: return fillCoefficientsAvx512;
-        case VectorUnit::avx2: return fillCoefficientsAvx2;
-        case VectorUnit::plain:
-        default: return fillCoefficientsPlain;
-    }
-}
-
-// Chosen once, at start-up.
-const CoefficientFill bestCoefficientFill = coefficientFill (widestVectorUnit());
 } // namespace
 
 void phaserCoefficients (VectorUnit unit, const float* phases, int m, float offset, float depth, double sampleRate,
                          float* out)
 {
     const float d = unitRange (depth);
-    coefficientFill (unit) (phases, m, offset, 2.0f * d, 0.45f * (float) sampleRate, 3.14159265358979324 / sampleRate, out);
+    fillCoefficients (unit, phases, m, offset, 2.0f * d, 0.45f * (float) sampleRate, 3.14159265358979324 / sampleRate, out);
 }
 
 void ChorusPhaser::prepare (double newSampleRate)
@@ -307,8 +254,8 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
         }
         std::array<std::array<float, chunkSize>, 2> coefficients;
         for (int ch = 0; ch < 2; ++ch)
-            bestCoefficientFill (phases.data(), m, 0.25f * (float) ch, octaves, maxBreak, piOverRate,
-                                 coefficients[(size_t) ch].data());
+            fillCoefficients (engineVectorUnit(), phases.data(), m, 0.25f * (float) ch, octaves, maxBreak, piOverRate,
+                              coefficients[(size_t) ch].data());
 
         // Where each sample's two taps fall: the write position after the sample's write and the
         // triangle of its phase are known before the samples run. Four samples at a time, so the
@@ -353,7 +300,7 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
             if (++at >= size)
                 at = 0;
 
-            const FloatLanes xs = FloatLanes {} + x;
+            const FloatLanes xs = FloatLanes {} + x; // a negative zero enters as positive zero
             tapLp0 += (pairOf (readTap (line, taps[0].at (k)), readTap (line, taps[1].at (k))) - tapLp0) * c;
             tapLp1 += (tapLp0 - tapLp1) * c;
             const FloatLanes chorusPair = (xs + tapLp1) * h;

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "dsp/VectorUnit.h"
+#include "dsp/simd/VectorUnit.h"
 
 namespace Studio
 {

@@ -13,24 +13,9 @@ namespace Studio
 {
 namespace
 {
-// Four lanes side by side, one per spring, in the compiler's portable vector types: the dispersion
-// rows and the springs' per-sample state. The fourth lane is silent in the rows and shadows spring 0
-// where the springs are read.
-using Floats = float __attribute__ ((vector_size (16)));
-using Ints = int __attribute__ ((vector_size (16)));
+// Four lanes side by side, one per spring: the dispersion rows and the springs' per-sample state.
+// The fourth lane is silent in the rows and shadows spring 0 where the springs are read.
 static_assert (SpringReverb::numSprings == 3, "three springs and a silent fourth lane fill a vector");
-
-Floats load (const float* from) noexcept
-{
-    Floats v;
-    std::memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-void store (float* to, Floats v) noexcept { std::memcpy (to, &v, sizeof (v)); }
-
-// Two samples' dispersion rows side by side.
-using Pair = float __attribute__ ((vector_size (32)));
 
 struct SpringModel
 {
@@ -53,12 +38,12 @@ __attribute__ ((always_inline)) inline void fillWobble (const float* phases, int
 
 // The three lines, read lane by lane exactly as readDelay reads one: `at` is each line's position
 // after this sample's write, `delay` each spring's delay in samples. The fourth lane reads nothing.
-__attribute__ ((always_inline)) inline Floats readDelays (const std::array<const float*, 3>& lines, Ints sizes, Ints at, Floats delay) noexcept
+__attribute__ ((always_inline)) inline FloatLanes readDelays (const std::array<const float*, 3>& lines, IntLanes sizes, IntLanes at, FloatLanes delay) noexcept
 {
     const auto tap = delayTaps (sizes, at, delay);
-    const Ints i = tap.index, j = tap.next;
-    const Floats a { lines[0][i[0]], lines[1][i[1]], lines[2][i[2]], 0.0f };
-    const Floats b { lines[0][j[0]], lines[1][j[1]], lines[2][j[2]], 0.0f };
+    const IntLanes i = tap.index, j = tap.next;
+    const FloatLanes a { lines[0][i[0]], lines[1][i[1]], lines[2][i[2]], 0.0f };
+    const FloatLanes b { lines[0][j[0]], lines[1][j[1]], lines[2][j[2]], 0.0f };
     return a + (b - a) * tap.frac;
 }
 
@@ -82,15 +67,15 @@ __attribute__ ((always_inline)) inline int writeLane (std::vector<float>& line, 
 // low-pass, and the low cut taken off after it.
 struct WetFilters
 {
-    Floats toneLp, lowCutLp;
+    FloatLanes toneLp, lowCutLp;
 
     // The wet pair of one sample from the three springs' outputs: spring 0 to the left, spring 2 to
     // the right, spring 1 to both at half level.
-    __attribute__ ((always_inline)) Floats next (Floats o, float aTone, float aLowCut) noexcept
+    __attribute__ ((always_inline)) FloatLanes next (FloatLanes o, float aTone, float aLowCut) noexcept
     {
-        const Floats sides = __builtin_shufflevector (o, o, 0, 2, 0, 2);
-        const Floats middle = __builtin_shufflevector (o, o, 1, 1, 1, 1);
-        const Floats pre = (0.5f * middle + sides) * 0.6f;
+        const FloatLanes sides = __builtin_shufflevector (o, o, 0, 2, 0, 2);
+        const FloatLanes middle = __builtin_shufflevector (o, o, 1, 1, 1, 1);
+        const FloatLanes pre = (0.5f * middle + sides) * 0.6f;
         toneLp += (pre - toneLp) * aTone;
         lowCutLp += (toneLp - lowCutLp) * aLowCut;
         return toneLp - lowCutLp;
@@ -196,12 +181,12 @@ __attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (st
     // Two samples' rows make one pair, which a 256-bit vector unit runs as one; the rest run alone.
     constexpr std::size_t pairs = paired ? count / 2 : 0;
     constexpr std::size_t singles = count - 2 * pairs;
-    Pair chains[pairs + 1];
-    Floats alone[singles + 1];
+    WideFloatLanes chains[pairs + 1];
+    FloatLanes alone[singles + 1];
     for (std::size_t p = 0; p < pairs; ++p)
-        chains[p] = __builtin_shufflevector (load (rows[2 * p].data()), load (rows[2 * p + 1].data()), 0, 1, 2, 3, 4, 5, 6, 7);
+        chains[p] = join (loadLanes<FloatLanes> (rows[2 * p].data()), loadLanes<FloatLanes> (rows[2 * p + 1].data()));
     for (std::size_t q = 0; q < singles; ++q)
-        alone[q] = load (rows[2 * pairs + q].data());
+        alone[q] = loadLanes<FloatLanes> (rows[2 * pairs + q].data());
     for (auto& section : allpass)
     {
         float* memories = section[0].data();
@@ -210,27 +195,27 @@ __attribute__ ((always_inline)) inline void SpringReverb::disperseSideBySide (st
         {
             float* first = memories + offsets[2 * p];
             float* second = memories + offsets[2 * p + 1];
-            const Pair mem = __builtin_shufflevector (load (first), load (second), 0, 1, 2, 3, 4, 5, 6, 7);
-            const Pair written = chains[p] + mem * 0.62f;
-            store (first, __builtin_shufflevector (written, written, 0, 1, 2, 3));
-            store (second, __builtin_shufflevector (written, written, 4, 5, 6, 7));
+            const WideFloatLanes mem = join (loadLanes<FloatLanes> (first), loadLanes<FloatLanes> (second));
+            const WideFloatLanes written = chains[p] + mem * 0.62f;
+            storeLanes (first, lowHalf (written));
+            storeLanes (second, highHalf (written));
             chains[p] = mem * (1.0f - 0.62f * 0.62f) - chains[p] * 0.62f;
         }
         for (std::size_t q = 0; q < singles; ++q)
         {
             float* memory = memories + offsets[2 * pairs + q];
-            const Floats mem = load (memory);
-            store (memory, alone[q] + mem * 0.62f);
+            const FloatLanes mem = loadLanes<FloatLanes> (memory);
+            storeLanes (memory, alone[q] + mem * 0.62f);
             alone[q] = mem * (1.0f - 0.62f * 0.62f) - alone[q] * 0.62f;
         }
     }
     for (std::size_t p = 0; p < pairs; ++p)
     {
-        store (rows[2 * p].data(), __builtin_shufflevector (chains[p], chains[p], 0, 1, 2, 3));
-        store (rows[2 * p + 1].data(), __builtin_shufflevector (chains[p], chains[p], 4, 5, 6, 7));
+        storeLanes (rows[2 * p].data(), lowHalf (chains[p]));
+        storeLanes (rows[2 * p + 1].data(), highHalf (chains[p]));
     }
     for (std::size_t q = 0; q < singles; ++q)
-        store (rows[2 * pairs + q].data(), alone[q]);
+        storeLanes (rows[2 * pairs + q].data(), alone[q]);
     allpassIndex += (int) count;
     allpassIndex -= allpassIndex >= allpassLength ? allpassLength : 0;
 }
@@ -321,16 +306,16 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
     const auto [drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth, lfoIncrements, window] = block;
     // The springs side by side for the block; the fourth lane shadows spring 0 where the lines are
     // read and adds nothing to the chains.
-    const auto lane = [this] (auto field) { return Floats { field (springs[0]), field (springs[1]), field (springs[2]), field (springs[0]) }; };
-    const Floats feedback { springs[0].feedback, springs[1].feedback, springs[2].feedback, 0.0f };
-    const Floats half { 0.5f, 0.5f, 0.5f, 0.0f };
-    const Floats centre = lane ([] (const Spring& s) { return s.delaySamples; });
-    const Floats increment { lfoIncrements[0], lfoIncrements[1], lfoIncrements[2], lfoIncrements[0] };
-    const Ints sizes = __builtin_convertvector (lane ([] (const Spring& s) { return (float) s.delayLine.size(); }), Ints);
+    const auto lane = [this] (auto field) { return FloatLanes { field (springs[0]), field (springs[1]), field (springs[2]), field (springs[0]) }; };
+    const FloatLanes feedback { springs[0].feedback, springs[1].feedback, springs[2].feedback, 0.0f };
+    const FloatLanes half { 0.5f, 0.5f, 0.5f, 0.0f };
+    const FloatLanes centre = lane ([] (const Spring& s) { return s.delaySamples; });
+    const FloatLanes increment { lfoIncrements[0], lfoIncrements[1], lfoIncrements[2], lfoIncrements[0] };
+    const IntLanes sizes = __builtin_convertvector (lane ([] (const Spring& s) { return (float) s.delayLine.size(); }), IntLanes);
     const std::array<const float*, 3> lines { springs[0].delayLine.data(), springs[1].delayLine.data(), springs[2].delayLine.data() };
-    Floats damped { springs[0].damped, springs[1].damped, springs[2].damped, 0.0f };
-    Floats phase = lane ([] (const Spring& s) { return s.lfoPhase; });
-    WetFilters wet { Floats { toneLp[0], toneLp[1], toneLp[0], toneLp[1] }, Floats { lowCutLp[0], lowCutLp[1], lowCutLp[0], lowCutLp[1] } };
+    FloatLanes damped { springs[0].damped, springs[1].damped, springs[2].damped, 0.0f };
+    FloatLanes phase = lane ([] (const Spring& s) { return s.lfoPhase; });
+    WetFilters wet { FloatLanes { toneLp[0], toneLp[1], toneLp[0], toneLp[1] }, FloatLanes { lowCutLp[0], lowCutLp[1], lowCutLp[0], lowCutLp[1] } };
 
     for (int start = 0; start < n; start += chunkSize)
     {
@@ -348,7 +333,7 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
             const float x = send[start + k];
             inputLp += (x - inputLp) * aIn;
             driven[(size_t) k] = (x - inputLp) * drive;
-            store (phases.data() + 3 * k, phase);
+            storeLanes (phases.data() + 3 * k, phase);
             phase += increment;
             phase = phase >= 1.0f ? phase - 1.0f : phase;
             if (knocked)
@@ -374,18 +359,18 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
         {
             const int w = std::min (window, m - from);
             alignas (16) std::array<std::array<float, 4>, chunkSize> chain;
-            const Ints written { springs[0].writeIndex, springs[1].writeIndex, springs[2].writeIndex, springs[0].writeIndex };
+            const IntLanes written { springs[0].writeIndex, springs[1].writeIndex, springs[2].writeIndex, springs[0].writeIndex };
             for (int k = 0; k < w; ++k)
             {
                 const int s = from + k;
-                store (chain[(size_t) k].data(), damped * feedback + half * t[(size_t) s]);
+                storeLanes (chain[(size_t) k].data(), damped * feedback + half * t[(size_t) s]);
                 // The read follows this sample's write, one place on.
-                Ints at = written + (k + 1);
+                IntLanes at = written + (k + 1);
                 at = at >= sizes ? at - sizes : at;
                 // The wet signal takes the undamped output; only the fed-back signal is damped.
-                const Floats o = readDelays (lines, sizes, at, centre + wobbleDepth * load (wobbles.data() + 3 * s));
+                const FloatLanes o = readDelays (lines, sizes, at, centre + wobbleDepth * loadLanes<FloatLanes> (wobbles.data() + 3 * s));
                 damped += (o - damped) * aDamp;
-                const Floats wetOut = wet.next (o, aTone, aLowCut);
+                const FloatLanes wetOut = wet.next (o, aTone, aLowCut);
                 const int i = start + s;
                 left[i] += wetOut[0] * wetGain;
                 right[i] += wetOut[1] * wetGain;
@@ -408,23 +393,6 @@ __attribute__ ((always_inline)) inline void SpringReverb::render (const Block& b
         toneLp[side] = wet.toneLp[side];
         lowCutLp[side] = wet.lowCutLp[side];
     }
-}
-
-void SpringReverb::renderPlain (const Block& block, const float* send, float* left, float* right, int n)
-{
-    render<false> (block, send, left, right, n);
-}
-
-__attribute__ ((target ("avx2"))) void SpringReverb::renderAvx2 (const Block& block, const float* send, float* left,
-                                                                 float* right, int n)
-{
-    render<true> (block, send, left, right, n);
-}
-
-__attribute__ ((target ("avx512f"))) void SpringReverb::renderAvx512 (const Block& block, const float* send, float* left,
-                                                                      float* right, int n)
-{
-    render<true> (block, send, left, right, n);
 }
 
 void SpringReverb::process (const float* send, float* left, float* right, int n, float dwell, float tone, float mix)
@@ -465,13 +433,9 @@ void SpringReverb::process (const float* send, float* left, float* right, int n,
 
     const Block block { drive, postGain, aIn, aDamp, aLowCut, aTone, shakeDecay, thumpDecay, thumpStep, wetGain, wobbleDepth,
                         lfoIncrements, window };
-    switch (vectorUnit)
-    {
-        case VectorUnit::avx512: renderAvx512 (block, send, left, right, n); break;
-        case VectorUnit::avx2: renderAvx2 (block, send, left, right, n); break;
-        case VectorUnit::plain:
-        default: renderPlain (block, send, left, right, n); break;
-    }
+    runClone (vectorUnit, [this, &block, send, left, right, n] (auto unit) __attribute__ ((always_inline)) {
+        render<unit.value != VectorUnit::plain> (block, send, left, right, n);
+    });
 
     // A send sample that is no number reaches the input filter at once (and the springs after it),
     // where it would stay for good; the master silences what it did to this block.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dsp/Noise.h"
-#include "dsp/VectorUnit.h"
+#include "dsp/simd/VectorUnit.h"
 
 namespace Studio
 {
@@ -34,9 +34,9 @@ public:
     // Whether the last block was such a silent one.
     bool isIdle() const noexcept { return idle; }
 
-    // The vector unit whose clones run the loops that have them: the widest the processor has. Only
-    // the tests choose another, to compare.
-    VectorUnit vectorUnit = widestVectorUnit();
+    // The vector unit whose clone of the tank runs: the widest the processor has. Only the tests
+    // choose another, to compare.
+    VectorUnit vectorUnit = engineVectorUnit();
 
     // Shake strength stored by the desk (every store replaces the last), exchanged with 0 by the
     // audio thread once per block; 0 when none is pending.
@@ -61,13 +61,10 @@ private:
     };
 
     struct Block;
-    // The wet signal of a block that is not silent, and its clones for each vector unit; `paired`
-    // runs two samples' dispersion rows as one vector, for units 256 bits wide.
+    // The wet signal of a block that is not silent, the kernel of the tank's clones; `paired` runs
+    // two samples' dispersion rows as one vector, for units 256 bits wide.
     template <bool paired>
     void render (const Block& block, const float* send, float* left, float* right, int n);
-    void renderPlain (const Block& block, const float* send, float* left, float* right, int n);
-    void renderAvx2 (const Block& block, const float* send, float* left, float* right, int n);
-    void renderAvx512 (const Block& block, const float* send, float* left, float* right, int n);
     void takeKick();
     struct Knock;
     // Whether a knock's burst is still heard.

@@ -14,7 +14,7 @@ namespace
 constexpr float pi = 3.14159265358979f;
 
 using Studio::FloatLanes;
-using IntLanes = int __attribute__ ((vector_size (16)));
+using Studio::IntLanes;
 
 // Both envelopes share one stage machine; only their times differ.
 struct EnvelopeRefs
@@ -132,8 +132,7 @@ struct ChainLanes
     float step (int s, float x, IntLanes busy)
     {
         FloatLanes& finished = recent[s % laneSpacing];
-        FloatLanes in = __builtin_shufflevector (finished, finished, 0, 0, 1, 2);
-        in[0] = x;
+        const FloatLanes in = Studio::shiftIn (finished, x);
         const FloatLanes d = in - ic2;
         const FloatLanes band = a1 * ic1 + a2 * d;
         const FloatLanes low = ic2 + a2 * ic1 + a3 * d;

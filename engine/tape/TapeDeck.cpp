@@ -3,20 +3,13 @@
 #include "dsp/DspMath.h"
 #include "dsp/Finite.h"
 #include "dsp/Smoothing.h"
-#include "dsp/VectorUnit.h"
+#include "dsp/simd/VectorUnit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <immintrin.h>
- #define STUDIO_TAPE_SSE 1
-#else
- #define STUDIO_TAPE_SSE 0
-#endif
 
 namespace Studio
 {
@@ -124,8 +117,7 @@ struct DropoutCell
 template <typename V>
 V catmullRom (V a, V b, V c, V d, V t) noexcept
 {
-    const V half (0.5f), oneHalf (1.5f), twoHalf (2.5f), two (2.0f);
-    return (((half * (d - a) + oneHalf * (b - c)) * t + (a - twoHalf * b + two * c - half * d)) * t + half * (c - a)) * t + b;
+    return (((0.5f * (d - a) + 1.5f * (b - c)) * t + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * t + 0.5f * (c - a)) * t + b;
 }
 
 // The read at sample n + t of one track; samples outside the track (or of a missing track) are silence.
@@ -146,39 +138,20 @@ float wearFilter (const float* c, float (&wear)[4][4], int k, float x) noexcept
     return runCascade (c, wear[0][k], wear[1][k], wear[2][k], wear[3][k], x);
 }
 
-#if STUDIO_TAPE_SSE
-// The four tracks side by side, one per lane, with the arithmetic the reads and the filters use:
-// the same operations in the same order as on one track.
-struct Lanes
-{
-    Lanes (__m128 lanes) : v (lanes) {}
-    explicit Lanes (float x) : v (_mm_set1_ps (x)) {}
-    __m128 v;
-};
-
-inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm_add_ps (a.v, b.v); }
-inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a.v, b.v); }
-inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a.v, b.v); }
-
 // The four points around sample n of each track, as four lanes of tracks: a, b, c, d.
-void gatherPoints (const int16_t* const* track, int64_t n, __m128 (&point)[4]) noexcept
+void gatherPoints (const int16_t* const* track, int64_t n, FloatLanes (&point)[4]) noexcept
 {
-    const __m128 scale = _mm_set1_ps (sampleScale);
     for (int k = 0; k < numTracks; ++k)
-    {
-        const __m128i raw = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (track[k] + n - 1));
-        point[k] = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
-    }
-    _MM_TRANSPOSE4_PS (point[0], point[1], point[2], point[3]);
+        point[k] = loadShortsAsFloats (track[k] + n - 1) * sampleScale;
+    transpose (point[0], point[1], point[2], point[3]);
 }
 
-// All-ones in the lane of each track that plays, zeros in those silent (bit k of `silent` set).
-inline __m128 playingLanes (unsigned silent) noexcept
+// All ones in the lane of each track that plays, zeros in those silent (bit k of `silent` set).
+inline IntLanes playingLanes (unsigned silent) noexcept
 {
-    const auto lane = [silent] (int k) { return ((silent >> k) & 1u) != 0 ? 0 : -1; };
-    return _mm_castsi128_ps (_mm_set_epi32 (lane (3), lane (2), lane (1), lane (0)));
+    const IntLanes bit { 1, 2, 4, 8 };
+    return ((IntLanes {} + (int) silent) & bit) == 0;
 }
-#endif
 
 // The record path's saturation of one source sample, tanh (drive x) / drive; silence stays positive zero.
 float saturate (float x, float drive) noexcept
@@ -186,122 +159,17 @@ float saturate (float x, float drive) noexcept
     return x != 0.0f ? preciseTanh (drive * x) / drive : 0.0f;
 }
 
-#if STUDIO_TAPE_SSE
-// preciseTanh's two polynomials, innermost term first: c[0] + x (c[1] + x (...)) as it nests them.
-constexpr double tanhSeries[] = { 62.0 / 2835.0, -17.0 / 315.0, 2.0 / 15.0, -1.0 / 3.0, 1.0 };
-constexpr double expSeries[] = { 1.0 / 3628800, 1.0 / 362880, 1.0 / 40320, 1.0 / 5040, 1.0 / 720,
-                                 1.0 / 120,     1.0 / 24,      1.0 / 6,      1.0 / 2,     1.0 };
-
-// preciseTanh on two values at once: the same steps in the same order, so the same bits. A pair
-// with a value beyond its range (|v| of 20 or more, or not a number) is left to the scalar version.
-inline bool preciseTanhPair (__m128d v, __m128& result) noexcept
+// The same on four samples side by side; false, with nothing stored, when one of them lies beyond
+// what the vector preciseTanh takes.
+__attribute__ ((always_inline)) inline bool saturateLanes (const float* x, float drive, float* out) noexcept
 {
-    const auto k = [] (double c) { return _mm_set1_pd (c); };
-    const auto polynomial = [] (__m128d x, const auto& terms) {
-        __m128d p = _mm_set1_pd (terms[0]);
-        for (size_t t = 1; t < std::size (terms); ++t)
-            p = _mm_add_pd (_mm_set1_pd (terms[t]), _mm_mul_pd (x, p));
-        return p;
-    };
-    const __m128d signBit = k (-0.0);
-    const __m128d a = _mm_andnot_pd (signBit, v);
-    if (_mm_movemask_pd (_mm_cmplt_pd (a, k (20.0))) != 3)
+    const FloatLanes v = loadLanes<FloatLanes> (x);
+    FloatLanes curve;
+    if (! preciseTanh (drive * v, curve))
         return false;
-
-    // The odd series near zero.
-    const __m128d series = _mm_mul_pd (a, polynomial (_mm_mul_pd (a, a), tanhSeries));
-
-    // (1 - e) / (1 + e) with e = exp (-2a) from a power of two and a polynomial.
-    const __m128d z = _mm_mul_pd (a, k (-2.8853900817779268));
-    const __m128i n = _mm_cvttpd_epi32 (_mm_sub_pd (z, k (0.5)));
-    const __m128d f = _mm_mul_pd (_mm_sub_pd (z, _mm_cvtepi32_pd (n)), k (0.6931471805599453));
-    const __m128d em1 = _mm_mul_pd (f, polynomial (f, expSeries));
-    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
-    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
-    const __m128d e = _mm_mul_pd (scale, _mm_add_pd (k (1.0), em1));
-    const __m128d curve = _mm_div_pd (_mm_sub_pd (k (1.0), e), _mm_add_pd (k (1.0), e));
-
-    const __m128d small = _mm_cmplt_pd (a, k (0.03));
-    const __m128d t = _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, curve));
-    result = _mm_cvtpd_ps (_mm_or_pd (t, _mm_and_pd (signBit, v)));
+    storeLanes (out, keepWhere (v != 0.0f, curve / drive));
     return true;
 }
-
-// The same on four values at once, for processors with AVX2.
-__attribute__ ((target ("avx2"))) inline bool preciseTanhQuad (__m256d v, __m128& result) noexcept
-{
-    const __m256d signBit = _mm256_set1_pd (-0.0);
-    const __m256d one = _mm256_set1_pd (1.0);
-    const __m256d a = _mm256_andnot_pd (signBit, v);
-    if (_mm256_movemask_pd (_mm256_cmp_pd (a, _mm256_set1_pd (20.0), _CMP_LT_OS)) != 15)
-        return false;
-
-    const __m256d a2 = _mm256_mul_pd (a, a);
-    __m256d series = _mm256_set1_pd (tanhSeries[0]);
-    for (size_t t = 1; t < std::size (tanhSeries); ++t)
-        series = _mm256_add_pd (_mm256_set1_pd (tanhSeries[t]), _mm256_mul_pd (a2, series));
-    series = _mm256_mul_pd (a, series);
-
-    const __m256d z = _mm256_mul_pd (a, _mm256_set1_pd (-2.8853900817779268));
-    const __m128i n = _mm256_cvttpd_epi32 (_mm256_sub_pd (z, _mm256_set1_pd (0.5)));
-    const __m256d f = _mm256_mul_pd (_mm256_sub_pd (z, _mm256_cvtepi32_pd (n)), _mm256_set1_pd (0.6931471805599453));
-    __m256d em1 = _mm256_set1_pd (expSeries[0]);
-    for (size_t t = 1; t < std::size (expSeries); ++t)
-        em1 = _mm256_add_pd (_mm256_set1_pd (expSeries[t]), _mm256_mul_pd (f, em1));
-    em1 = _mm256_mul_pd (f, em1);
-    const __m128i biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
-    const __m256d scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_cvtepu32_epi64 (biased), 52));
-    const __m256d e = _mm256_mul_pd (scale, _mm256_add_pd (one, em1));
-    const __m256d curve = _mm256_div_pd (_mm256_sub_pd (one, e), _mm256_add_pd (one, e));
-
-    const __m256d small = _mm256_cmp_pd (a, _mm256_set1_pd (0.03), _CMP_LT_OS);
-    const __m256d t = _mm256_or_pd (_mm256_and_pd (small, series), _mm256_andnot_pd (small, curve));
-    result = _mm256_cvtpd_ps (_mm256_or_pd (t, _mm256_and_pd (signBit, v)));
-    return true;
-}
-#endif
-
-// The record path's saturation of two samples, side by side where the processor allows.
-inline void saturatePair (const float* x, float drive, float* out) noexcept
-{
-#if STUDIO_TAPE_SSE
-    const __m128 driveLanes = _mm_set1_ps (drive);
-    const __m128 pair = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x)));
-    __m128 curve;
-    if (preciseTanhPair (_mm_cvtps_pd (_mm_mul_ps (driveLanes, pair)), curve))
-    {
-        const __m128 silent = _mm_cmpeq_ps (pair, _mm_setzero_ps());
-        const __m128 y = _mm_andnot_ps (silent, _mm_div_ps (curve, driveLanes));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), _mm_castps_si128 (y));
-        return;
-    }
-#endif
-    out[0] = saturate (x[0], drive);
-    out[1] = saturate (x[1], drive);
-}
-
-#if STUDIO_TAPE_SSE
-// As many whole groups of four as `count` holds, four at a time (AVX2); returns how many were done.
-__attribute__ ((target ("avx2"))) int saturateQuads (const float* x, int count, float drive, float* out) noexcept
-{
-    const __m128 driveLanes = _mm_set1_ps (drive);
-    int j = 0;
-    for (; j + 4 <= count; j += 4)
-    {
-        const __m128 quad = _mm_loadu_ps (x + j);
-        __m128 curve;
-        if (! preciseTanhQuad (_mm256_cvtps_pd (_mm_mul_ps (driveLanes, quad)), curve))
-        {
-            saturatePair (x + j, drive, out + j);
-            saturatePair (x + j + 2, drive, out + j + 2);
-            continue;
-        }
-        const __m128 silent = _mm_cmpeq_ps (quad, _mm_setzero_ps());
-        _mm_storeu_ps (out + j, _mm_andnot_ps (silent, _mm_div_ps (curve, driveLanes)));
-    }
-    return j;
-}
-#endif
 
 // The noise generator is linear in the bits of its state, so its state eight draws on is a fixed
 // mix of the bits it has now: per byte of the state, a table of what that byte's bits become. With
@@ -340,9 +208,6 @@ struct NoiseJump
 };
 
 const NoiseJump noiseJump;
-
-// The widest vector unit this processor has, for the record path's saturation: chosen once, at start-up.
-const VectorUnit widestUnit = widestVectorUnit();
 
 // floor for tape positions, without the library call.
 int64_t floorToInt (double x) noexcept
@@ -962,30 +827,28 @@ forcedinline void TapeDeck::readChunk (Heads& heads, Chunk& chunk) noexcept
         }
     }
 
-#if STUDIO_TAPE_SSE
     // Reads whose four points all lie on the tape need no bounds checks: all four tracks at once.
     if (heads.allTracks && chunk.lowest >= 1 && chunk.highest + 2 < trackLength)
     {
-        const Lanes lanes[5] = { Lanes (c[0]), Lanes (c[1]), Lanes (c[2]), Lanes (c[3]), Lanes (c[4]) };
-        Lanes w0 = _mm_loadu_ps (heads.wear[0]), w1 = _mm_loadu_ps (heads.wear[1]), w2 = _mm_loadu_ps (heads.wear[2]),
-              w3 = _mm_loadu_ps (heads.wear[3]);
-        const __m128 steadyLanes = chunk.anySilent ? playingLanes (chunk.silent[0]) : _mm_setzero_ps();
+        const FloatLanes lanes[5] = { broadcast (c[0]), broadcast (c[1]), broadcast (c[2]), broadcast (c[3]), broadcast (c[4]) };
+        FloatLanes w0 = loadLanes<FloatLanes> (heads.wear[0]), w1 = loadLanes<FloatLanes> (heads.wear[1]),
+                   w2 = loadLanes<FloatLanes> (heads.wear[2]), w3 = loadLanes<FloatLanes> (heads.wear[3]);
+        const IntLanes steadyLanes = chunk.anySilent ? playingLanes (chunk.silent[0]) : IntLanes {};
         for (int j = 0; j < chunk.length; ++j)
         {
-            __m128 p[4];
+            FloatLanes p[4];
             gatherPoints (heads.track, chunk.index[j], p);
-            Lanes x = catmullRom<Lanes> (p[0], p[1], p[2], p[3], Lanes (chunk.fraction[j]));
+            FloatLanes x = catmullRom (p[0], p[1], p[2], p[3], broadcast (chunk.fraction[j]));
             if (chunk.anySilent)
-                x = _mm_and_ps (x.v, chunk.sameSilence ? steadyLanes : playingLanes (chunk.silent[j]));
-            _mm_storeu_ps (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x).v);
+                x = keepWhere (chunk.sameSilence ? steadyLanes : playingLanes (chunk.silent[j]), x);
+            storeLanes (chunk.worn[j], runCascade (lanes, w0, w1, w2, w3, x));
         }
-        _mm_storeu_ps (heads.wear[0], w0.v);
-        _mm_storeu_ps (heads.wear[1], w1.v);
-        _mm_storeu_ps (heads.wear[2], w2.v);
-        _mm_storeu_ps (heads.wear[3], w3.v);
+        storeLanes (heads.wear[0], w0);
+        storeLanes (heads.wear[1], w1);
+        storeLanes (heads.wear[2], w2);
+        storeLanes (heads.wear[3], w3);
         return;
     }
-#endif
 
     for (int j = 0; j < chunk.length; ++j)
         for (int k = 0; k < numTracks; ++k)
@@ -1025,21 +888,17 @@ void TapeDeck::publish() noexcept
 void TapeDeck::toTapeSamples (const float* levels, int count, int16_t* out) noexcept
 {
     int i = 0;
-#if STUDIO_TAPE_SSE
-    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), fullScale = _mm_set1_ps (32767.0f);
     for (; i + 8 <= count; i += 8)
     {
-        __m128i steps[2];
+        IntLanes steps[2];
         for (int half = 0; half < 2; ++half)
         {
-            const __m128 level = _mm_loadu_ps (levels + i + 4 * half);
-            const __m128 held = _mm_max_ps (_mm_min_ps (level, one), minusOne);
-            const __m128i step = _mm_cvtps_epi32 (_mm_mul_ps (held, fullScale));
-            steps[half] = _mm_and_si128 (step, _mm_castps_si128 (_mm_cmpord_ps (level, level))); // NaN stores silence
+            const FloatLanes level = loadLanes<FloatLanes> (levels + i + 4 * half);
+            const FloatLanes held = maxLanes (minLanes (level, broadcast (1.0f)), broadcast (-1.0f));
+            steps[half] = roundToInt (held * 32767.0f) & (level == level); // NaN stores silence
         }
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packs_epi32 (steps[0], steps[1]));
+        storeLanes (out + i, packToShorts (steps[0], steps[1]));
     }
-#endif
     for (; i < count; ++i)
         out[i] = toTapeSample (levels[i]);
 }
@@ -1050,36 +909,28 @@ void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexc
 {
     uint32_t start = generator.state;
     int i = 0;
-#if STUDIO_TAPE_SSE
-    // Four groups side by side, one per lane, each taking the generator's own steps (XorShift32::next);
-    // the lanes' values are then turned around into each group's eight in a row.
+    // Four groups side by side, one per lane, each taking the generator's own steps; the lanes'
+    // values are then turned around into each group's eight in a row.
     constexpr int lanes = 4;
     for (; i + lanes * NoiseJump::steps <= count; i += lanes * NoiseJump::steps)
     {
-        alignas (16) uint32_t starts[lanes];
+        UintLanes x;
         for (int g = 0; g < lanes; ++g)
         {
-            starts[g] = start;
+            x[g] = start;
             start = noiseJump (start);
         }
-        __m128i x = _mm_load_si128 (reinterpret_cast<const __m128i*> (starts));
-        __m128 step[NoiseJump::steps];
+        UintLanes step[NoiseJump::steps];
         for (auto& values : step)
-        {
-            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 13));
-            x = _mm_xor_si128 (x, _mm_srli_epi32 (x, 17));
-            x = _mm_xor_si128 (x, _mm_slli_epi32 (x, 5));
-            values = _mm_castsi128_ps (x);
-        }
-        _MM_TRANSPOSE4_PS (step[0], step[1], step[2], step[3]);
-        _MM_TRANSPOSE4_PS (step[4], step[5], step[6], step[7]);
+            values = x = XorShift32::step (x);
+        transpose (step[0], step[1], step[2], step[3]);
+        transpose (step[4], step[5], step[6], step[7]);
         for (int g = 0; g < lanes; ++g)
         {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps), _mm_castps_si128 (step[g]));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i + g * NoiseJump::steps + 4), _mm_castps_si128 (step[4 + g]));
+            storeLanes (out + i + g * NoiseJump::steps, step[g]);
+            storeLanes (out + i + g * NoiseJump::steps + 4, step[4 + g]);
         }
     }
-#endif
     for (; i + NoiseJump::steps <= count; i += NoiseJump::steps)
     {
         XorShift32 group { start };
@@ -1092,18 +943,19 @@ void TapeDeck::drawNoise (XorShift32& generator, uint32_t* out, int count) noexc
         out[i] = generator.next();
 }
 
-// Each value is independent of the others, unlike the record filter after it: several side by side.
+// Each value is independent of the others, unlike the record filter after it: four side by side,
+// worked in double by the clone for `unit`.
 void TapeDeck::saturateRun (VectorUnit unit, const float* x, int count, float drive, float* out) noexcept
 {
-    int j = 0;
-#if STUDIO_TAPE_SSE
-    if (unit != VectorUnit::plain)
-        j = saturateQuads (x, count, drive, out);
-#endif
-    for (; j + 2 <= count; j += 2)
-        saturatePair (x + j, drive, out + j);
-    for (; j < count; ++j)
-        out[j] = saturate (x[j], drive);
+    runClone (unit, [=] (auto) __attribute__ ((always_inline)) {
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+            if (! saturateLanes (x + j, drive, out + j))
+                for (int k = j; k < j + 4; ++k)
+                    out[k] = saturate (x[k], drive);
+        for (; j < count; ++j)
+            out[j] = saturate (x[j], drive);
+    });
 }
 
 void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigned mask, const TapeSettings& settings) noexcept
@@ -1151,7 +1003,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
         {
             const int length = std::min (runLength, numSamples - start);
             float saturated[runLength];
-            saturateRun (widestUnit, source + start, length, drive, saturated);
+            saturateRun (engineVectorUnit(), source + start, length, drive, saturated);
             for (int i = 0; i < length; ++i)
             {
                 const int j = start + i;

@@ -15,7 +15,7 @@
 
 namespace Studio
 {
-enum class VectorUnit; // dsp/VectorUnit.h
+enum class VectorUnit; // dsp/simd/VectorUnit.h
 
 // The codes of the tape command ring: the transport keys 1 to 6, the counter buttons 7 and 8.
 namespace TapeCommand

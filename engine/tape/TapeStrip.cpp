@@ -3,6 +3,7 @@
 #include "dsp/Finite.h"
 #include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
+#include "dsp/simd/Lanes.h"
 #include "processor/Params.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <xmmintrin.h>
- #define STUDIO_STRIP_SSE 1
-#else
- #define STUDIO_STRIP_SSE 0
-#endif
 
 namespace Studio
 {
@@ -46,29 +41,21 @@ void followLevels (float (&vu)[TapeStrip::numStrips], const float* const* signal
 {
     static_assert (TapeStrip::numStrips == 4, "one strip per lane");
     int i = 0;
-#if STUDIO_STRIP_SSE
-    const __m128 cLanes = _mm_set1_ps (c);
-    const __m128 signBit = _mm_set1_ps (-0.0f);
-    __m128 level = _mm_loadu_ps (vu);
-    const auto step = [&] (__m128 x) { level = _mm_add_ps (level, _mm_mul_ps (_mm_sub_ps (_mm_andnot_ps (signBit, x), level), cLanes)); };
+    FloatLanes level = loadLanes<FloatLanes> (vu);
+    const auto step = [&level, c] (FloatLanes x) { level = level + (magnitude (x) - level) * c; };
     for (; i + 4 <= numSamples; i += 4)
     {
-        __m128 x0 = _mm_loadu_ps (signals[0] + i), x1 = _mm_loadu_ps (signals[1] + i), x2 = _mm_loadu_ps (signals[2] + i),
-               x3 = _mm_loadu_ps (signals[3] + i);
-        _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        FloatLanes x0 = loadLanes<FloatLanes> (signals[0] + i), x1 = loadLanes<FloatLanes> (signals[1] + i),
+                   x2 = loadLanes<FloatLanes> (signals[2] + i), x3 = loadLanes<FloatLanes> (signals[3] + i);
+        transpose (x0, x1, x2, x3);
         step (x0);
         step (x1);
         step (x2);
         step (x3);
     }
     for (; i < numSamples; ++i)
-        step (_mm_setr_ps (signals[0][i], signals[1][i], signals[2][i], signals[3][i]));
-    _mm_storeu_ps (vu, level);
-#else
-    for (int t = 0; t < TapeStrip::numStrips; ++t)
-        for (int j = i; j < numSamples; ++j)
-            vu[t] += (std::abs (signals[t][j]) - vu[t]) * c;
-#endif
+        step (FloatLanes { signals[0][i], signals[1][i], signals[2][i], signals[3][i] });
+    storeLanes (vu, level);
 }
 } // namespace
 
