@@ -156,7 +156,9 @@ juce::File newSaveFile (const juce::File& folder)
 }
 
 // When this studio started: a save's file last written before that belongs to a save that has ended.
-const juce::Time studioStarted = juce::Time::getCurrentTime();
+// File times are read in whole seconds, so a file this studio wrote in its first second reads as
+// written at the start of that second: only a file older than the second before the start counts.
+const juce::Time studioStarted = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1.0);
 // A save in progress writes its file many times a second: one untouched this long has been abandoned.
 const juce::RelativeTime abandonedAfter = juce::RelativeTime::seconds (30.0);
 
