@@ -7,6 +7,25 @@ for tool in xdotool pv; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps installs it)"; exit 1; }
 done
 
+# Desk positions of what the tests click.
+nextProgram="1089 31"
+saveTape="1382 31"
+loadTape="1306 31"
+newTape="1231 31"
+track1Q580="87 384"
+plate1="101 621"
+plate2="219 621"
+plate3="337 621"
+plate4="455 621"
+hatch="506 248"
+wood="653 400"
+track1Arm="103 408"
+recKey="73 309"
+playKey="141 309"
+rewKey="209 309"
+stopKey="345 309"
+sheetTitle="1344 422"
+
 rm -rf "$out"
 mkdir -p "$out"
 home=$(mktemp -d)

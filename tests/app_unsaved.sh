@@ -19,17 +19,6 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 . "$(dirname "$0")/app_driver.sh"
 
-# Desk positions of what the test clicks.
-nextProgram="1089 31"
-saveTape="1382 31"
-newTape="1231 31"
-track1Q580="87 384"
-track1Arm="103 408"
-track1Plate="101 621"
-sheetTitle="1344 422"
-recKey="73 309"
-stopKey="345 309"
-
 # Waits $2 seconds and fails when a window titled $1 showed meanwhile.
 noBox() {
     for _ in $(seq 1 $(($2 * 5))); do
@@ -170,7 +159,7 @@ questions() {
     click $sheetTitle
     xdotool type --delay 30 "Night take"
     xdotool key Return
-    click $track1Plate
+    click $plate1
     xdotool type --delay 30 "Lead"
     xdotool key Return
     sleep 0.5
