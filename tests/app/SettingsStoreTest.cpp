@@ -6,6 +6,14 @@
 
 namespace
 {
+// A file's bytes as they are (an empty block has no data to compare).
+std::string bytesIn (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
 using Testing::settingsFileText;
 using Testing::settingsStateValue;
 
@@ -141,9 +149,7 @@ TEST (SettingsStore, LeavesOutOnlyTheValuesThatDoNotRead)
         // The file as it was is kept, each time under a new name.
         ++kept;
         ASSERT_EQ (scratch.keptFiles().size(), kept);
-        juce::MemoryBlock keptBytes;
-        report.keptAs.loadFileAsData (keptBytes);
-        EXPECT_EQ (keptBytes, juce::MemoryBlock (c.text.data(), c.text.size()));
+        EXPECT_EQ (bytesIn (report.keptAs), std::string (c.text));
         EXPECT_TRUE (report.message (scratch.settings).contains (report.keptAs.getFileName()));
 
         // Written again, the file reads back whole.
@@ -173,9 +179,7 @@ TEST (SettingsStore, SetsAsideAFileThatIsNoSettingsFile)
         EXPECT_TRUE (store.getAllProperties().size() == 0) << text;
         EXPECT_FALSE (scratch.settings.exists()) << text;
         EXPECT_EQ (scratch.keptFiles().size(), ++kept) << text;
-        juce::MemoryBlock keptBytes;
-        report.keptAs.loadFileAsData (keptBytes);
-        EXPECT_EQ (keptBytes, juce::MemoryBlock (text.data(), text.size()));
+        EXPECT_EQ (bytesIn (report.keptAs), text);
         EXPECT_TRUE (report.message (scratch.settings).startsWith ("The saved settings could not be used, so the studio starts with its defaults."));
     }
     EXPECT_TRUE (scratch.dir.getChildFile ("Q580 Studio.settings.refused").existsAsFile());
