@@ -1,8 +1,8 @@
 #pragma once
 
 // What the tape deck's stages share (TapeTransport.cpp, TapePlayback.cpp, TapeRecordHead.cpp): the
-// transport states as the working code compares them, the record write's threshold, and the two small
-// conversions both the playback and the record write use. Only the deck's own files include it.
+// record write's threshold, and the two small conversions both the playback and the record write
+// use. Only the deck's own files include it.
 
 #include "tape/TapeDeck.h"
 
@@ -13,15 +13,6 @@
 
 namespace Studio::TapeInternal
 {
-enum : int
-{
-    stopped = (int) TransportState::Stopped,
-    playing = (int) TransportState::Playing,
-    recording = (int) TransportState::Recording,
-    fastForwarding = (int) TransportState::FastForwarding,
-    rewinding = (int) TransportState::Rewinding
-};
-
 constexpr int numTracks = TapeDeck::numTracks;
 constexpr float sampleScale = TapeDeck::sampleScale;
 // The record write touches the tape only while a track's envelope is above this.

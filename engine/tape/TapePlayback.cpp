@@ -199,7 +199,8 @@ struct TapeDeck::BlockPlan
           wowDepthStep (1.0 / (2.0 * deck.hostRate)),
           // Commands arrive only between blocks and within a block the tape can only stop, so a
           // block that does not begin playing or recording never hears the wobble.
-          wobbleHeard ((wowAmount > 0.0 || flutterAmount > 0.0) && (deck.transport == playing || deck.transport == recording)),
+          wobbleHeard ((wowAmount > 0.0 || flutterAmount > 0.0)
+                       && (deck.transport == TransportState::Playing || deck.transport == TransportState::Recording)),
           // The three oscillators' sines are rotated sample by sample from their exact values at the
           // start of the block rather than recomputed: the same wobble to rounding, at a fraction of
           // the cost. A block that does not hear the wobble need not rotate it.
@@ -291,7 +292,7 @@ struct TapeDeck::WriteReach
     WriteReach (const TapeDeck& deck, unsigned recordMask)
         : c (easing (0.005, deck.hostRate)), prev (deck.recordHead)
     {
-        const bool writing = deck.transport == recording && ! deck.paused;
+        const bool writing = deck.transport == TransportState::Recording && ! deck.paused;
         for (int k = 0; k < numTracks; ++k)
         {
             target[k] = (writing && (recordMask & (1u << k)) != 0) ? 1.0f : 0.0f;
@@ -487,11 +488,12 @@ forcedinline void TapeDeck::moveChunk (BlockPlan& plan, Chunk& chunk) noexcept
     // blocks: stopped, or paused, with its speed run down below a tenth of nominal speed (the
     // heads are off) and too small to move the position, clear of the end. Its speed then only
     // eases on toward zero, and the rest of the motion changes nothing.
-    const bool resting = transport == stopped || ((transport == playing || transport == recording) && paused);
+    const bool resting = transport == TransportState::Stopped
+                         || ((transport == TransportState::Playing || transport == TransportState::Recording) && paused);
     const bool atRest = resting && position < tapeEnd && std::abs (speed) <= 0.1 * tapeStep
                         && (speed == 0.0
                             || (position > 0.0 && position + 2.0 * std::abs (speed) == position
-                                && ! (plan.wobbleHeard && transport != stopped)));
+                                && ! (plan.wobbleHeard && transport != TransportState::Stopped)));
 
     // Five draws per sample, and the wow's at each turn of its phase: at most one per sample, and
     // within the chunk no more turns than its whole steps plus one.
@@ -546,17 +548,17 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
     int64_t lowest = chunk.lowest, highest = chunk.highest;
     for (int j = 0; j < length; ++j)
     {
-        const int state = transport;
+        const TransportState state = transport;
 
         // Motion: ease toward the state's speed.
         double target = 0.0;
-        if (state == playing || state == recording)
+        if (state == TransportState::Playing || state == TransportState::Recording)
             target = paused ? 0.0 : plan.playSpeed;
-        else if (state == fastForwarding)
+        else if (state == TransportState::FastForwarding)
             target = 30.0 * tapeStep;
-        else if (state == rewinding)
+        else if (state == TransportState::Rewinding)
             target = -30.0 * tapeStep;
-        const bool winding = state == fastForwarding || state == rewinding;
+        const bool winding = state == TransportState::FastForwarding || state == TransportState::Rewinding;
         const float coefficient = (winding || std::abs (speed) > 2.0 * tapeStep) ? plan.cSlow : plan.cFast;
         speed += coefficient * (target - speed);
 
@@ -568,7 +570,7 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
             plan.wowA.advance();
             plan.wowB.advance();
             plan.flutterSine.advance();
-            if (state == playing || state == recording)
+            if (state == TransportState::Playing || state == TransportState::Recording)
             {
                 const double f = 1.0
                                  + (0.6 * plan.wowA.sine + 0.4 * plan.wowB.sine) * wowDepth * plan.wowAmount
@@ -590,7 +592,9 @@ forcedinline void TapeDeck::windChunk (BlockPlan& plan, Chunk& chunk) noexcept
             position = tapeEnd;
             halt = true;
         }
-        else if (locating && ((state == fastForwarding && position >= counterZero) || (state == rewinding && position <= counterZero)))
+        else if (locating
+                 && ((state == TransportState::FastForwarding && position >= counterZero)
+                     || (state == TransportState::Rewinding && position <= counterZero)))
         {
             position = counterZero;
             halt = true;

@@ -61,7 +61,7 @@ void TapeDeck::recordBlock (const float* const* sources, int numSamples, unsigne
     float coeffs[5];
     std::copy (std::begin (recordCoeffs), std::end (recordCoeffs), coeffs);
     // Read once, after the block's motion: a tape that stopped in this block fades its write out.
-    const bool writing = transport == recording && ! paused;
+    const bool writing = transport == TransportState::Recording && ! paused;
     int64_t candidate = recordedLength.load();
     bool wrote = false;
 

@@ -10,36 +10,36 @@ namespace Studio
 {
 using namespace TapeInternal;
 
-void TapeDeck::enter (int state) noexcept
+void TapeDeck::enter (TransportState state) noexcept
 {
     transport = state;
     paused = false;
     locating = false;
 }
 
-void TapeDeck::stop() noexcept { enter (stopped); }
+void TapeDeck::stop() noexcept { enter (TransportState::Stopped); }
 
 void TapeDeck::handleCommand (int command) noexcept
 {
     switch (command)
     {
-        case TapeCommand::Play:        enter (playing); break;
-        case TapeCommand::Record:      enter (recording); break;
-        case TapeCommand::Stop:        enter (stopped); break;
-        case TapeCommand::FastForward: enter (fastForwarding); break;
-        case TapeCommand::Rewind:      enter (rewinding); break;
+        case TapeCommand::Play:        enter (TransportState::Playing); break;
+        case TapeCommand::Record:      enter (TransportState::Recording); break;
+        case TapeCommand::Stop:        enter (TransportState::Stopped); break;
+        case TapeCommand::FastForward: enter (TransportState::FastForwarding); break;
+        case TapeCommand::Rewind:      enter (TransportState::Rewinding); break;
         case TapeCommand::Pause:
-            if (transport == playing || transport == recording)
+            if (transport == TransportState::Playing || transport == TransportState::Recording)
                 paused = ! paused;
             break;
         case TapeCommand::ReturnToZero:
             if (std::abs (position - counterZero) < 1.0)
             {
-                enter (stopped);
+                enter (TransportState::Stopped);
             }
             else
             {
-                enter (position > counterZero ? rewinding : fastForwarding);
+                enter (position > counterZero ? TransportState::Rewinding : TransportState::FastForwarding);
                 locating = true;
             }
             break;
