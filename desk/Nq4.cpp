@@ -276,7 +276,7 @@ void Nq4::closeClicked()
 
 bool Nq4::recordLedLit() const
 {
-    return proc.tapeDeck.displayTransport.load() == (int) Studio::TransportState::Recording
+    return proc.tapeDeck.displayTransport.load() == Studio::TransportState::Recording
            && ! proc.tapeDeck.displayPaused.load();
 }
 
@@ -319,7 +319,7 @@ void Nq4::tick()
 void Nq4::lightKeys()
 {
     using State = Studio::TransportState;
-    const auto state = (State) proc.tapeDeck.displayTransport.load();
+    const auto state = proc.tapeDeck.displayTransport.load();
     recButton.setToggleState (state == State::Recording, juce::dontSendNotification);
     playButton.setToggleState (state == State::Playing || state == State::Recording, juce::dontSendNotification);
     rewButton.setToggleState (state == State::Rewinding, juce::dontSendNotification);

@@ -157,7 +157,7 @@ juce::String Nq4::Cassette::status() const
     const auto& deck = proc.tapeDeck;
     const juce::String state = deck.displayPaused.load()
                                    ? "Paused"
-                                   : stateNames[(size_t) juce::jlimit (0, 4, deck.displayTransport.load())];
+                                   : stateNames[(size_t) juce::jlimit (0, 4, (int) deck.displayTransport.load())];
     return state + "   " + minutes (deck.positionSeconds.load()) + " / " + minutes (tapeSeconds);
 }
 

@@ -21,7 +21,7 @@ struct TapeDeckProbe
     static double& counterZero (TapeDeck& d) { return d.counterZero; }
     static double& speed (TapeDeck& d) { return d.speed; }
     static double& recordHead (TapeDeck& d) { return d.recordHead; }
-    static int& transport (TapeDeck& d) { return d.transport; }
+    static TransportState& transport (TapeDeck& d) { return d.transport; }
     static bool paused (const TapeDeck& d) { return d.paused; }
     static bool locating (const TapeDeck& d) { return d.locating; }
     static float dropoutGain (const TapeDeck& d) { return d.dropoutGain; }

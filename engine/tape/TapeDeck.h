@@ -139,7 +139,7 @@ public:
     std::atomic<int64_t> recordedLength { 0 }; // tape samples holding material
     std::atomic<double> counterSeconds { 0.0 };
     std::atomic<double> positionSeconds { 0.0 };
-    std::atomic<int> displayTransport { 0 };   // a TransportState
+    std::atomic<TransportState> displayTransport { TransportState::Stopped };
     std::atomic<bool> displayPaused { false };
 
     // Whether the tape holds material written onto it (recorded or bounced) since it was last saved
@@ -156,7 +156,7 @@ private:
     struct WriteReach; // where the block's record write may touch each track, for the playback
 
     void stop() noexcept;
-    void enter (int state) noexcept;
+    void enter (TransportState state) noexcept;
     void designWear (const TapeSettings& settings);
     void advanceWobble (const BlockPlan& plan, Chunk& chunk) noexcept;
     void drawHiss (BlockPlan& plan, Chunk& chunk, float* out) noexcept;
@@ -170,7 +170,7 @@ private:
     // Transport and motion, in tape samples; speed in tape samples per host sample.
     double hostRate = 48000.0;
     double tapeStep = 0.5;
-    int transport = 0;  // a TransportState
+    TransportState transport = TransportState::Stopped;
     bool paused = false;
     bool locating = false;
     double position = 0.0;

@@ -39,7 +39,7 @@ protected:
 
     void publish (State state, bool paused = false)
     {
-        proc.tapeDeck.displayTransport.store ((int) state);
+        proc.tapeDeck.displayTransport.store (state);
         proc.tapeDeck.displayPaused.store (paused);
     }
 

@@ -21,7 +21,7 @@ struct Deck
 
     void publish (Studio::TransportState state, double seconds, std::array<float, 4> levels)
     {
-        proc.tapeDeck.displayTransport.store ((int) state);
+        proc.tapeDeck.displayTransport.store (state);
         proc.tapeDeck.positionSeconds.store (seconds);
         proc.tapeDeck.counterSeconds.store (seconds);
         for (size_t t = 0; t < levels.size(); ++t)

@@ -94,14 +94,14 @@ TEST (Concurrency, TapeCommandsWaitWhileAnotherThreadHoldsTheTapeLock)
     const auto whileHeld = renderBlocks (*p, 4, 512);
     EXPECT_TRUE (Testing::allFinite (whileHeld));
     EXPECT_EQ (p->tapeFifo.getNumReady(), 1);
-    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Stopped);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Stopped);
 
     release.set_value();
     messageThread.join();
 
     renderBlocks (*p, 8, 512);
     EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
-    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Playing);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Playing);
     EXPECT_GT (p->tapeDeck.positionSeconds.load(), 0.0);
 }
 

@@ -111,7 +111,7 @@ TEST_P (OddHosts, FullStudioStaysFiniteUnderTheCeilingWithoutAllocating)
         EXPECT_LE (peak, ceiling);
         EXPECT_GT (peak, 0.05f) << "the studio should be heard";
         EXPECT_EQ (allocations, 0u);
-        EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Recording);
+        EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Recording);
         const int16_t* recorded = p->tapeDeck.tracks[0].get();
         EXPECT_TRUE (std::any_of (recorded, recorded + 24000, [] (int16_t v) { return v != 0; }))
             << "track 1 should have taken the synthesizer";

@@ -115,7 +115,7 @@ TEST (Processor, RingsKeepTheFirstSixtyThreeCommandsInOrder)
     EXPECT_EQ (p->tapeFifo.getNumReady(), 63);
     EXPECT_EQ (p->rhythmFifo.getNumReady(), 63);
     Testing::render (*p, 64, 64);
-    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Playing);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Playing);
     EXPECT_TRUE (Studio::RhythmBoxProbe::running (p->rhythmBox));
 
     // Two commands whose order matters: Play then Pause leaves the deck paused, the reverse does not.
@@ -126,7 +126,7 @@ TEST (Processor, RingsKeepTheFirstSixtyThreeCommandsInOrder)
         q->pushTapeCommand (pauseLast ? Studio::TapeCommand::Pause : Studio::TapeCommand::Play);
         Testing::render (*q, 64, 64);
         EXPECT_EQ (q->tapeDeck.displayPaused.load(), pauseLast);
-        EXPECT_EQ (q->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Playing);
+        EXPECT_EQ (q->tapeDeck.displayTransport.load(), Studio::TransportState::Playing);
     }
 }
 

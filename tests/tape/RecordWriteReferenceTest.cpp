@@ -63,7 +63,7 @@ TEST (RecordWriteReference, TheDeckWritesTheReferenceTapeSampleForSample)
         const float* source[4] = { sources[0].data() + from, sources[1].data() + from, sources[2].data() + from, sources[3].data() + from };
 
         deck.process (play, n, settings, mask);
-        const bool recording = Probe::transport (deck) == (int) Studio::TransportState::Recording && ! Probe::paused (deck);
+        const bool recording = Probe::transport (deck) == Studio::TransportState::Recording && ! Probe::paused (deck);
         reference.write (referenceTracks, source, Probe::blockPositions (deck).data(), Probe::blockSpeeds (deck).data(), n,
                          recording, mask, settings.saturation);
         deck.recordBlock (source, n, mask, settings);

@@ -80,13 +80,13 @@ TEST (TapeFile, SavedWavFormatFramesAndText)
     recordPattern (p, 240000);
     p.setSheetTitle ("Sunday tape");
     p.setTrackName (0, "Bass");
-    Probe::transport (p.tapeDeck) = 1;
+    Probe::transport (p.tapeDeck) = Studio::TransportState::Playing;
     Probe::speed (p.tapeDeck) = 0.5;
     Probe::position (p.tapeDeck) = 1234.5;
 
     const auto file = folder / "Tape.wav";
     ASSERT_TRUE (p.saveTape (file));
-    EXPECT_EQ (Probe::transport (p.tapeDeck), 0);   // stopped
+    EXPECT_EQ (Probe::transport (p.tapeDeck), Studio::TransportState::Stopped);   // stopped
     EXPECT_EQ (Probe::speed (p.tapeDeck), 0.0);     // dead, without coasting
     EXPECT_EQ (Probe::position (p.tapeDeck), 1234.5);
 
@@ -134,9 +134,9 @@ TEST (TapeFile, SaveThenLoadGivesBackSamplesAndTexts)
     const auto file = folder / "Trip.wav";
     ASSERT_TRUE (p.saveTape (file));
 
-    Probe::transport (p.tapeDeck) = 2;
+    Probe::transport (p.tapeDeck) = Studio::TransportState::Recording;
     p.newTape();
-    EXPECT_EQ (Probe::transport (p.tapeDeck), 0); // a new tape stops the recording
+    EXPECT_EQ (Probe::transport (p.tapeDeck), Studio::TransportState::Stopped); // a new tape stops the recording
     EXPECT_EQ (p.tapeDeck.recordedLength.load(), 0);
     EXPECT_EQ (sampleAt (p, 0, 0), 0);
     EXPECT_EQ (p.sheetTitle(), "Demo 1");
@@ -367,7 +367,7 @@ TEST (TapeFile, ImportTable)
         p.setSheetTitle ("Before");
         p.setTrackName (0, "Kept");
         Probe::position (p.tapeDeck) = 777.0;
-        Probe::transport (p.tapeDeck) = 1;
+        Probe::transport (p.tapeDeck) = Studio::TransportState::Playing;
         const auto file = c.make();
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -375,7 +375,7 @@ TEST (TapeFile, ImportTable)
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
         if (c.loads)
         {
-            EXPECT_EQ (Probe::transport (p.tapeDeck), 0);
+            EXPECT_EQ (Probe::transport (p.tapeDeck), Studio::TransportState::Stopped);
             EXPECT_EQ (Probe::position (p.tapeDeck), 0.0);
             c.check();
         }
@@ -384,7 +384,7 @@ TEST (TapeFile, ImportTable)
             EXPECT_EQ (p.tapeDeck.recordedLength.load(), 5000);
             EXPECT_NE (sampleAt (p, 0, 4999), 0);
             EXPECT_EQ (Probe::position (p.tapeDeck), 777.0);
-            EXPECT_EQ (Probe::transport (p.tapeDeck), 1); // a refused file does not stop the tape
+            EXPECT_EQ (Probe::transport (p.tapeDeck), Studio::TransportState::Playing); // a refused file does not stop the tape
             EXPECT_EQ (p.sheetTitle(), "Before");
             EXPECT_EQ (p.trackName (0), "Kept");
         }
@@ -405,10 +405,10 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
     using Studio::SaveProblem;
     auto problem = SaveProblem::none;
     p.tapeDeck.recordedLength.store (0);
-    Probe::transport (p.tapeDeck) = 1;
+    Probe::transport (p.tapeDeck) = Studio::TransportState::Playing;
     EXPECT_FALSE (p.saveTape (old, &problem));
     EXPECT_EQ (problem, SaveProblem::nothingRecorded);
-    EXPECT_EQ (Probe::transport (p.tapeDeck), 0);
+    EXPECT_EQ (Probe::transport (p.tapeDeck), Studio::TransportState::Stopped);
     EXPECT_EQ (bytesOf (old), oldBytes);
     p.tapeDeck.recordedLength.store (240000);
 
@@ -579,7 +579,7 @@ TEST (TapeFile, FullTapeSaveWhileAudioRuns)
     saving = false;
     desk.join();
     const int waited = blocksCommandWaited.load();
-    while (p->tapeDeck.displayTransport.load() != 1 && juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
+    while (p->tapeDeck.displayTransport.load() != Studio::TransportState::Playing && juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     finished = true;
     audio.join();
@@ -589,7 +589,7 @@ TEST (TapeFile, FullTapeSaveWhileAudioRuns)
     EXPECT_GT (blocksWhileSaving.load(), 3);
     EXPECT_TRUE (pushed.load());
     EXPECT_GT (waited, 0);                                  // the Play waited while the save held the tape
-    EXPECT_EQ (p->tapeDeck.displayTransport.load(), 1);     // and then acted
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Playing); // and then acted
     EXPECT_TRUE (finite.load());
     const auto levelDuring = (float) std::sqrt (sumSquares / (double) std::max<int64_t> (1, samplesWhileSaving));
     EXPECT_GE (levelDuring, 0.5f * levelBefore);            // the live sources kept sounding

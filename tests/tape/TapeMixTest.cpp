@@ -421,7 +421,7 @@ TEST (TapeMix, NoAllocationWhileRecording)
         p->processBlock (view, midi);
     }
     EXPECT_EQ (scope.count(), 0u);
-    EXPECT_EQ (p->tapeDeck.displayTransport.load(), (int) Studio::TransportState::Recording);
+    EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Recording);
     EXPECT_GT (p->tapeDeck.recordedLength.load(), 2000);
 }
 

@@ -209,7 +209,7 @@ TEST (TapeSound, RecordingIntoTheEnd)
     r.mask = 1u;
     r.deck.handleCommand (Studio::TapeCommand::Record);
     r.run (0.5);
-    EXPECT_EQ (Probe::transport (r.deck), 0);
+    EXPECT_EQ (Probe::transport (r.deck), Studio::TransportState::Stopped);
     EXPECT_LE (r.deck.recordedLength.load(), 14399997);
     EXPECT_GT (r.deck.recordedLength.load(), 14399990);
     EXPECT_EQ (r.deck.tracks[0][TapeDeck::trackLength - 1], 0);

@@ -65,7 +65,7 @@ TEST (TapeTransport, PlayForOneSecondAt48kHz)
     const double c = (double) Studio::easing (0.04, 48000.0);
     EXPECT_NEAR (Probe::position (d.deck), easedDistance (0.5, c, 48000), 0.01);
     EXPECT_NEAR (d.deck.positionSeconds.load(), Probe::position (d.deck) / 24000.0, 1e-12);
-    EXPECT_EQ (d.deck.displayTransport.load(), (int) Studio::TransportState::Playing);
+    EXPECT_EQ (d.deck.displayTransport.load(), Studio::TransportState::Playing);
     EXPECT_FALSE (d.deck.displayPaused.load());
 
     // Settled at nominal speed a 512-sample block moves the tape by 256 tape samples.
@@ -88,7 +88,7 @@ TEST (TapeTransport, FastForwardWindsAtThirtyTimesSpeed)
     const double before = d.deck.positionSeconds.load();
     d.run (1.0);
     EXPECT_NEAR (d.deck.positionSeconds.load() - before, 30.0, 0.01);
-    EXPECT_EQ (d.deck.displayTransport.load(), (int) Studio::TransportState::FastForwarding);
+    EXPECT_EQ (d.deck.displayTransport.load(), Studio::TransportState::FastForwarding);
 }
 
 // Command sequences and the published values they lead to.
@@ -135,7 +135,7 @@ TEST (TapeTransport, CommandTable)
         Probe::counterZero (d.deck) = c.startMark;
         d.command (c.commands);
         d.run (c.seconds);
-        EXPECT_EQ (d.deck.displayTransport.load(), c.transport);
+        EXPECT_EQ ((int) d.deck.displayTransport.load(), c.transport);
         EXPECT_EQ (d.deck.displayPaused.load(), c.paused);
         EXPECT_FALSE (c.transport == 0 && Probe::locating (d.deck));
         if (c.position >= 0.0)
@@ -170,12 +170,12 @@ TEST (TapeTransport, PlayWhileRewindingNearTheStartStopsAtZero)
     Probe::position (d.deck) = 2000000.0;
     d.command ({ rew });
     d.run (1.0); // winding backwards at full speed
-    ASSERT_EQ (Probe::transport (d.deck), (int) Studio::TransportState::Rewinding);
+    ASSERT_EQ (Probe::transport (d.deck), Studio::TransportState::Rewinding);
     Probe::position (d.deck) = 3000.0;
     d.command ({ playCmd });
     d.run (1.0);
     EXPECT_EQ (Probe::position (d.deck), 0.0);
-    EXPECT_EQ (d.deck.displayTransport.load(), 0);
+    EXPECT_EQ (d.deck.displayTransport.load(), Studio::TransportState::Stopped);
 }
 
 TEST (TapeTransport, ZeroSampleBlockStillPublishes)
@@ -188,7 +188,7 @@ TEST (TapeTransport, ZeroSampleBlockStillPublishes)
     d.deck.process (none, 0, d.settings);
     EXPECT_EQ (d.deck.positionSeconds.load(), 2.0);
     EXPECT_EQ (d.deck.counterSeconds.load(), 1.0);
-    EXPECT_EQ (d.deck.displayTransport.load(), 1);
+    EXPECT_EQ (d.deck.displayTransport.load(), Studio::TransportState::Playing);
     EXPECT_TRUE (d.deck.displayPaused.load());
 }
 
@@ -206,12 +206,12 @@ TEST (TapeTransport, CommandsWaitWhileTheLockIsHeld)
     p->pushTapeCommand (9); // out of range: ignored
     p->pushTapeCommand (pauseCmd);
     Testing::render (*p, 2048, 512);
-    EXPECT_EQ (deck.displayTransport.load(), 0);
+    EXPECT_EQ (deck.displayTransport.load(), Studio::TransportState::Stopped);
     EXPECT_EQ (Probe::position (deck), 0.0);
     deck.lock.exit();
 
     Testing::render (*p, 512, 512);
-    EXPECT_EQ (deck.displayTransport.load(), (int) Studio::TransportState::Playing);
+    EXPECT_EQ (deck.displayTransport.load(), Studio::TransportState::Playing);
     EXPECT_TRUE (deck.displayPaused.load());
 
     p->pushTapeCommand (pauseCmd);
