@@ -42,6 +42,8 @@ void showOnScreen (const juce::MessageBoxOptions& options, std::function<void (i
 }
 } // namespace
 
+juce::AudioProcessorEditor* Studio::makeStudioEditor (StudioProcessor& studio) { return new StudioEditor (studio); }
+
 StudioEditor::StudioEditor (StudioProcessor& studio)
     : juce::AudioProcessorEditor (studio),
       showBox (showOnScreen),

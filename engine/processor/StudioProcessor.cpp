@@ -1,5 +1,4 @@
 #include "processor/StudioProcessor.h"
-#include "StudioEditor.h"
 
 namespace
 {
@@ -160,7 +159,7 @@ double StudioProcessor::getTailLengthSeconds() const { return 4.0; }
 bool StudioProcessor::acceptsMidi() const { return true; }
 bool StudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* StudioProcessor::createEditor() { return new StudioEditor (*this); }
+juce::AudioProcessorEditor* StudioProcessor::createEditor() { return Studio::makeStudioEditor (*this); }
 bool StudioProcessor::hasEditor() const { return true; }
 
 bool StudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

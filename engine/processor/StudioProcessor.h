@@ -236,3 +236,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioProcessor)
 };
+
+namespace Studio
+{
+// The desk's window for a processor; the desk defines it, so the engine includes nothing of the desk.
+juce::AudioProcessorEditor* makeStudioEditor (StudioProcessor& studio);
+} // namespace Studio
