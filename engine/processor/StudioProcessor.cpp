@@ -37,8 +37,8 @@ StudioProcessor::StudioProcessor()
     std::array<const char*, Studio::Q580Row::rawSize> q580Ids {};
     for (size_t i = 0; i < Studio::q580Params.size(); ++i)
         q580Ids[i] = Studio::q580Params[i].id;
-    q580Ids[Studio::Q580Row::squarePulse] = "q580_squarePulse";
-    q580Ids[Studio::Q580Row::octave] = "q580_octave";
+    q580Ids[Studio::Q580Row::squarePulse] = Studio::Q580Id::squarePulse;
+    q580Ids[Studio::Q580Row::octave] = Studio::Q580Id::octave;
 
     bindRaw (parameters, q580Ids, q580Raw, q580Defaults);
     bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
