@@ -153,7 +153,10 @@ void StudioProcessor::markStage (Studio::Stage stage)
 
 void StudioProcessor::pushTapeCommand (int command) { Studio::pushCommand (tapeFifo, tapeCommands, command); }
 
-void StudioProcessor::pushRhythmCommand (int command) { Studio::pushCommand (rhythmFifo, rhythmCommands, command); }
+void StudioProcessor::pushRhythmCommand (Studio::RhythmCommand command)
+{
+    Studio::pushCommand (rhythmFifo, rhythmCommands, (int) command);
+}
 
 double StudioProcessor::getTailLengthSeconds() const { return 4.0; }
 bool StudioProcessor::acceptsMidi() const { return true; }

@@ -100,9 +100,9 @@ public:
     std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
 
     // ---- Message thread: commands to the audio thread ------------------------------------------
-    // Queues a Studio::TapeCommand or Studio::RhythmCommand code; a full ring drops it.
+    // Queue a Studio::TapeCommand code or a Studio::RhythmCommand; a full ring drops it.
     void pushTapeCommand (int command);
-    void pushRhythmCommand (int command);
+    void pushRhythmCommand (Studio::RhythmCommand command);
 
     // The rings behind them: the audio thread drains each once per block.
     Studio::CommandSlots tapeCommands {};
