@@ -7,9 +7,9 @@ namespace Units
 namespace
 {
 const KnobPlace knobs[] = {
-    { "gu_tempo", "Tempo", { 26, 66, 52, 52 } },
-    { "gu_tone", "Tone", { 32, 146, 40, 40 } },
-    { "gu_volume", "Volume", { 32, 214, 40, 40 } },
+    { Studio::rhythmIds[Studio::RhythmParam::tempo], "Tempo", { 26, 66, 52, 52 } },
+    { Studio::rhythmIds[Studio::RhythmParam::tone], "Tone", { 32, 146, 40, 40 } },
+    { Studio::rhythmIds[Studio::RhythmParam::volume], "Volume", { 32, 214, 40, 40 } },
 };
 
 constexpr juce::Point<float> writeLamp { 30.0f, 313.0f };
@@ -69,16 +69,18 @@ void drawKeyAndLampLegends (juce::Graphics& g)
 } // namespace
 
 Gu16::Gu16 (StudioProcessor& processor, juce::Component& desk)
-    : patternDial (processor.parameters, "gu_pattern", "Rhythm", juce::String::fromUTF8 ("7 \xc2\xb7 8 are 12 steps")),
-      modeSwitch (processor.parameters, "gu_mode", "Mode", {}),
-      variationSwitch (processor.parameters, "gu_variation", "Variation", {}),
-      fillInSwitch (processor.parameters, "gu_fillIn", "Fill-in", {}),
+    : patternDial (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::pattern], "Rhythm",
+                   juce::String::fromUTF8 ("7 \xc2\xb7 8 are 12 steps")),
+      modeSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::mode], "Mode", {}),
+      variationSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::variation], "Variation", {}),
+      fillInSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::fillIn], "Fill-in", {}),
       // The panel has room for short names only; the parameter's choice texts are the kits' full names.
-      kitSwitch (processor.parameters, "gu_kit", "Sound", { "Rubber", "Pocket", "Disco", "Studio" }),
-      instrumentSwitch (processor.parameters, "gu_instrument", "Instrument",
+      kitSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::kit], "Sound",
+                 { "Rubber", "Pocket", "Disco", "Studio" }),
+      instrumentSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::instrument], "Instrument",
                         { "Kick", "Snare", "Hat 1", "Hat 2", "Cym" }),
       proc (processor),
-      modeValue (*processor.parameters.getRawParameterValue ("gu_mode"))
+      modeValue (*processor.parameters.getRawParameterValue (Studio::rhythmIds[Studio::RhythmParam::mode]))
 {
     for (const auto& place : knobs)
         addControl (makeKnob (proc.parameters, place, desk), place.bounds);

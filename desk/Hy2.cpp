@@ -9,9 +9,9 @@ namespace Units
 namespace
 {
 const KnobPlace knobs[] = {
-    { "hy_dwell", "Dwell", { 34, 86, 40, 40 } },
-    { "hy_tone", "Tone", { 96, 86, 40, 40 } },
-    { "hy_mix", "Mix", { 158, 86, 40, 40 } },
+    { Studio::reverbIds[Studio::ReverbParam::dwell], "Dwell", { 34, 86, 40, 40 } },
+    { Studio::reverbIds[Studio::ReverbParam::tone], "Tone", { 96, 86, 40, 40 } },
+    { Studio::reverbIds[Studio::ReverbParam::mix], "Mix", { 158, 86, 40, 40 } },
 };
 
 // Knocking: a click always kicks with the same strength; a drag kicks with its length, again

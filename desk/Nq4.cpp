@@ -41,13 +41,13 @@ struct Trimmer
     const char* paramId;
     const char* title;
 };
-constexpr std::array<Trimmer, 7> trimmers { { { "nq_wow", "VR1 Wow" },
-                                              { "nq_flutter", "VR2 Flutter" },
-                                              { "nq_hiss", "VR3 Hiss" },
-                                              { "nq_saturation", "VR4 Sat." },
-                                              { "nq_wear", "VR5 Wear" },
-                                              { "nq_crosstalk", "VR6 X-talk" },
-                                              { "nq_dropouts", "VR7 Drop" } } };
+constexpr std::array<Trimmer, 7> trimmers { { { Studio::tapeIds[Studio::TapeParam::wow], "VR1 Wow" },
+                                              { Studio::tapeIds[Studio::TapeParam::flutter], "VR2 Flutter" },
+                                              { Studio::tapeIds[Studio::TapeParam::hiss], "VR3 Hiss" },
+                                              { Studio::tapeIds[Studio::TapeParam::saturation], "VR4 Sat." },
+                                              { Studio::tapeIds[Studio::TapeParam::wear], "VR5 Wear" },
+                                              { Studio::tapeIds[Studio::TapeParam::crosstalk], "VR6 X-talk" },
+                                              { Studio::tapeIds[Studio::TapeParam::dropouts], "VR7 Drop" } } };
 
 const juce::StringArray sourceOptions { "Off", "Q580", "Drm", "Bnc" };
 const juce::Identifier styleKey { "style" };
@@ -111,13 +111,13 @@ Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
     addAndMakeVisible (hatch);
 
     buildKeys();
-    addKnob ("nq_pitch", "Pitch", { 506, 222, 34, 34 }, desk);
+    addKnob (Studio::tapeIds[Studio::TapeParam::pitch], "Pitch", { 506, 222, 34, 34 }, desk);
     for (int t = 0; t < 4; ++t)
         buildStrip (t, desk);
-    addKnob ("nq_monitor", "Monitor", { 498, 322, 32, 32 }, desk);
-    addKnob ("nq_liveQ580Send", "Q580 send", { 498, 376, 32, 32 }, desk);
-    addKnob ("nq_liveDrumSend", "Drum send", { 498, 430, 32, 32 }, desk);
-    addFader ("nq_master", "Master", "master", { 554, 318, 40, 218 }, desk);
+    addKnob (Studio::tapeIds[Studio::TapeParam::monitor], "Monitor", { 498, 322, 32, 32 }, desk);
+    addKnob (Studio::tapeIds[Studio::TapeParam::liveQ580Send], "Q580 send", { 498, 376, 32, 32 }, desk);
+    addKnob (Studio::tapeIds[Studio::TapeParam::liveDrumSend], "Drum send", { 498, 430, 32, 32 }, desk);
+    addFader (Studio::tapeIds[Studio::TapeParam::master], "Master", "master", { 554, 318, 40, 218 }, desk);
 
     inspection.closeButton.onClick = [this] { closeClicked(); };
     addChildComponent (inspection);
@@ -151,8 +151,8 @@ void Nq4::buildKeys()
     returnToZeroButton.setTitle ("Return to zero");
 
     nrSwitch.getProperties().set (styleKey, "switch");
-    nrAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (proc.parameters, "nq_nr",
-                                                                                           nrSwitch);
+    nrAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        proc.parameters, Studio::tapeIds[Studio::TapeParam::nr], nrSwitch);
     addAndMakeVisible (nrSwitch);
 }
 

@@ -42,6 +42,8 @@ void showOnScreen (const juce::MessageBoxOptions& options, std::function<void (i
 }
 } // namespace
 
+juce::AudioProcessorEditor* Studio::makeStudioEditor (StudioProcessor& studio) { return new StudioEditor (studio); }
+
 StudioEditor::StudioEditor (StudioProcessor& studio)
     : juce::AudioProcessorEditor (studio),
       showBox (showOnScreen),
@@ -101,7 +103,7 @@ void StudioEditor::layOut()
     prevButton.setBounds (806, 16, 30, 30);
     nextButton.setBounds (1074, 16, 30, 30);
 
-    octaveKnob = Hardware::makeControl (proc.parameters, "q580_octave", "Keys octave",
+    octaveKnob = Hardware::makeControl (proc.parameters, Studio::Q580Id::octave, "Keys octave",
                                         juce::Slider::RotaryVerticalDrag, "black", desk);
     desk.addAndMakeVisible (octaveKnob->slider);
     octaveKnob->slider.setBounds (1150, 12, 36, 36);
@@ -328,7 +330,7 @@ juce::String StudioEditor::programLine()
 
 void StudioEditor::shiftOctave (int delta)
 {
-    auto* param = proc.parameters.getParameter ("q580_octave");
+    auto* param = proc.parameters.getParameter (Studio::Q580Id::octave);
     if (param == nullptr)
         return;
     const int current = juce::roundToInt (param->convertFrom0to1 (param->getValue()));

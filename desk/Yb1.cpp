@@ -7,8 +7,8 @@ namespace Units
 namespace
 {
 const KnobPlace knobs[] = {
-    { "yb_rate", "Rate", { 42, 24, 40, 40 } },
-    { "yb_depth", "Depth", { 118, 24, 40, 40 } },
+    { Studio::chorusIds[Studio::ChorusParam::rate], "Rate", { 42, 24, 40, 40 } },
+    { Studio::chorusIds[Studio::ChorusParam::depth], "Depth", { 118, 24, 40, 40 } },
 };
 
 constexpr juce::uint32 lettering = 0xfff4f8fb;
@@ -49,9 +49,11 @@ void drawThumb (juce::Graphics& g, juce::Rectangle<float> modeArea, bool phaser)
 } // namespace
 
 Yb1::Yb1 (StudioProcessor& processor, juce::Component& desk)
-    : footswitch (processor.parameters, "yb_on"),
-      onAttachment (*processor.parameters.getParameter ("yb_on"), [this] (float v) { onChanged (v); }, nullptr),
-      modeAttachment (*processor.parameters.getParameter ("yb_mode"), [this] (float v) { modeChanged (v); }, nullptr)
+    : footswitch (processor.parameters, Studio::chorusIds[Studio::ChorusParam::on]),
+      onAttachment (*processor.parameters.getParameter (Studio::chorusIds[Studio::ChorusParam::on]),
+                    [this] (float v) { onChanged (v); }, nullptr),
+      modeAttachment (*processor.parameters.getParameter (Studio::chorusIds[Studio::ChorusParam::mode]),
+                      [this] (float v) { modeChanged (v); }, nullptr)
 {
     for (const auto& place : knobs)
         addControl (makeKnob (processor.parameters, place, desk), place.bounds);

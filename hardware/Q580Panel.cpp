@@ -129,8 +129,8 @@ Q580PanelComponent::Q580PanelComponent (juce::AudioProcessorValueTreeState& para
         raw[row] = parameters.getRawParameterValue (Studio::q580Params[row].id);
         lastValues[row] = raw[row]->load();
     }
-    travelerLugs = parameters.getRawParameterValue ("q580_travelerLugs");
-    squarePulse = parameters.getRawParameterValue ("q580_squarePulse");
+    travelerLugs = parameters.getRawParameterValue (Studio::Q580Id::travelerLugs);
+    squarePulse = parameters.getRawParameterValue (Studio::Q580Id::squarePulse);
     lastTravelerLugs = lugsOn();
     lastSquarePulse = pulseOn();
     for (size_t i = 0; i < tabPositions.size(); ++i)
@@ -311,7 +311,7 @@ void Q580PanelComponent::pressKnob (const Control& c, juce::Point<float> p)
 
     if (c.slot == modeSlot && k == squareDetent && knobStep (modeSlot) == squareDetent)
     {
-        if (auto* pulse = parameters.getParameter ("q580_squarePulse"))
+        if (auto* pulse = parameters.getParameter (Studio::Q580Id::squarePulse))
             writeInGesture (pulse, pulseOn() ? 0.0f : 1.0f);
         wake();
         return;
@@ -462,7 +462,7 @@ void Q580PanelComponent::lugsChosen (int result)
 {
     if (result == 0)
         return;
-    if (auto* p = parameters.getParameter ("q580_travelerLugs"))
+    if (auto* p = parameters.getParameter (Studio::Q580Id::travelerLugs))
         writeInGesture (p, result == 1 ? 1.0f : 0.0f);
     wake();
 }

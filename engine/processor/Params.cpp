@@ -162,9 +162,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
         layout.add (floatParam (p.id, juce::String ("Q580 ") + p.name, p.minValue, p.maxValue, 0.0f, p.defaultValue,
                                 [row] (float v) { return q580Text (row, v); }));
     }
-    layout.add (std::make_unique<juce::AudioParameterInt> (pid ("q580_octave"), "Q580 Keyboard octave", -2, 2, 0));
-    layout.add (boolean ("q580_travelerLugs", "Q580 Traveler knobs with lugs", true));
-    layout.add (boolean ("q580_squarePulse", "Q580 Square as pulse", false));
+    layout.add (std::make_unique<juce::AudioParameterInt> (pid (Q580Id::octave), "Q580 Keyboard octave", -2, 2, 0));
+    layout.add (boolean (Q580Id::travelerLugs, "Q580 Traveler knobs with lugs", true));
+    layout.add (boolean (Q580Id::squarePulse, "Q580 Square as pulse", false));
 
     layout.add (choice ("gu_mode", "GU-16 Mode", { "Play", "Write" }, 0));
     layout.add (choice ("gu_instrument", "GU-16 Instrument", { "Kick", "Snare", "Hat 1", "Hat 2", "Cymbal" }, 0));

@@ -30,8 +30,8 @@ namespace Q580Row
         upper, lower, attack, decay, scale, mode, expand, bright, sustain, bend, repeat, vibrato, vibDelay,
         porta, repeatRate, vibSpeed, vibDepth, portaTime,
         tableSize,                // the rows of q580Params
-        squarePulse = tableSize,  // "q580_squarePulse"
-        octave,                   // "q580_octave"
+        squarePulse = tableSize,  // Q580Id::squarePulse
+        octave,                   // Q580Id::octave
         rawSize                   // the rows of q580Raw
     };
 }
@@ -48,6 +48,14 @@ float rawValue (const std::array<std::atomic<float>*, size>& raw, const std::arr
 {
     const float value = raw[(size_t) index]->load (std::memory_order_relaxed);
     return std::isfinite (value) ? value : defaults[(size_t) index];
+}
+
+// The synthesizer's parameters past its panel table.
+namespace Q580Id
+{
+    constexpr const char* octave = "q580_octave";             // the keyboard's octave
+    constexpr const char* travelerLugs = "q580_travelerLugs"; // the panel's knob tops
+    constexpr const char* squarePulse = "q580_squarePulse";   // Square mode as a pulse
 }
 
 // The GU-16's raw parameters.

@@ -19,7 +19,7 @@ void StudioProcessor::setCurrentProgram (int index)
         if (auto* param = parameters.getParameter (Studio::q580Params[row].id))
             param->setValueNotifyingHost (param->convertTo0to1 (preset.values[row]));
 
-    if (auto* squarePulse = parameters.getParameter ("q580_squarePulse"))
+    if (auto* squarePulse = parameters.getParameter (Studio::Q580Id::squarePulse))
         squarePulse->setValueNotifyingHost (0.0f);
 
     // The audio thread takes the flag last, so it sees the trim and index of this program.

@@ -1,5 +1,4 @@
 #include "processor/StudioProcessor.h"
-#include "StudioEditor.h"
 
 namespace
 {
@@ -38,8 +37,8 @@ StudioProcessor::StudioProcessor()
     std::array<const char*, Studio::Q580Row::rawSize> q580Ids {};
     for (size_t i = 0; i < Studio::q580Params.size(); ++i)
         q580Ids[i] = Studio::q580Params[i].id;
-    q580Ids[Studio::Q580Row::squarePulse] = "q580_squarePulse";
-    q580Ids[Studio::Q580Row::octave] = "q580_octave";
+    q580Ids[Studio::Q580Row::squarePulse] = Studio::Q580Id::squarePulse;
+    q580Ids[Studio::Q580Row::octave] = Studio::Q580Id::octave;
 
     bindRaw (parameters, q580Ids, q580Raw, q580Defaults);
     bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
@@ -154,13 +153,16 @@ void StudioProcessor::markStage (Studio::Stage stage)
 
 void StudioProcessor::pushTapeCommand (int command) { Studio::pushCommand (tapeFifo, tapeCommands, command); }
 
-void StudioProcessor::pushRhythmCommand (int command) { Studio::pushCommand (rhythmFifo, rhythmCommands, command); }
+void StudioProcessor::pushRhythmCommand (Studio::RhythmCommand command)
+{
+    Studio::pushCommand (rhythmFifo, rhythmCommands, (int) command);
+}
 
 double StudioProcessor::getTailLengthSeconds() const { return 4.0; }
 bool StudioProcessor::acceptsMidi() const { return true; }
 bool StudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* StudioProcessor::createEditor() { return new StudioEditor (*this); }
+juce::AudioProcessorEditor* StudioProcessor::createEditor() { return Studio::makeStudioEditor (*this); }
 bool StudioProcessor::hasEditor() const { return true; }
 
 bool StudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

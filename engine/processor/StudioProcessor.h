@@ -100,9 +100,9 @@ public:
     std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
 
     // ---- Message thread: commands to the audio thread ------------------------------------------
-    // Queues a Studio::TapeCommand or Studio::RhythmCommand code; a full ring drops it.
+    // Queue a Studio::TapeCommand code or a Studio::RhythmCommand; a full ring drops it.
     void pushTapeCommand (int command);
-    void pushRhythmCommand (int command);
+    void pushRhythmCommand (Studio::RhythmCommand command);
 
     // The rings behind them: the audio thread drains each once per block.
     Studio::CommandSlots tapeCommands {};
@@ -236,3 +236,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioProcessor)
 };
+
+namespace Studio
+{
+// The desk's window for a processor; the desk defines it, so the engine includes nothing of the desk.
+juce::AudioProcessorEditor* makeStudioEditor (StudioProcessor& studio);
+} // namespace Studio

@@ -11,15 +11,12 @@
 
 namespace Studio
 {
-// The codes of the rhythm command ring: the Start and Stop keys.
-namespace RhythmCommand
+// The rhythm command ring's commands: the Start and Stop keys. The ring carries them as their codes.
+enum class RhythmCommand : int
 {
-    enum : int
-    {
-        Start = 1,
-        Stop = 2
-    };
-}
+    Start = 1,
+    Stop = 2
+};
 
 // "gu_variation": which half of a pattern plays.
 enum class Variation : int { A, B, AB };

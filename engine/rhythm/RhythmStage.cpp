@@ -27,7 +27,7 @@ void StudioProcessor::updateRhythmSettings()
 void StudioProcessor::applyRhythmCommands()
 {
     Studio::drainCommands (rhythmFifo, rhythmCommands, [this] (int command) {
-        if (command == Studio::RhythmCommand::Start)
+        if (command == (int) Studio::RhythmCommand::Start)
             rhythmBox.pressStart (rhythmSettings);
         else
             rhythmBox.pressStop (rhythmSettings);

@@ -63,7 +63,7 @@ TEST (Concurrency, CommandRingsTakePushesFromAnotherThread)
             for (int k = 0; k < 8; ++k, ++pushed)
             {
                 p->pushTapeCommand (1 + pushed % 8);
-                p->pushRhythmCommand (1 + pushed % 2);
+                p->pushRhythmCommand (pushed % 2 == 0 ? Studio::RhythmCommand::Start : Studio::RhythmCommand::Stop);
             }
             std::this_thread::sleep_for (std::chrono::microseconds (50));
         });
