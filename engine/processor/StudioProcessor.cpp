@@ -1,35 +1,5 @@
 #include "processor/StudioProcessor.h"
 
-namespace
-{
-std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
-{
-    auto* value = tree.getRawParameterValue (id);
-    jassert (value != nullptr);
-    return value;
-}
-
-// The default of a parameter as its raw value reads.
-float rawDefault (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
-{
-    auto* param = tree.getParameter (id);
-    jassert (param != nullptr);
-    return param->convertFrom0to1 (param->getDefaultValue());
-}
-
-// Points slot i of `values` at the raw value of ids[i], and `defaults` at its default.
-template <size_t size>
-void bindRaw (juce::AudioProcessorValueTreeState& tree, const std::array<const char*, size>& ids,
-              std::array<std::atomic<float>*, size>& values, std::array<float, size>& defaults)
-{
-    for (size_t i = 0; i < size; ++i)
-    {
-        values[i] = raw (tree, ids[i]);
-        defaults[i] = rawDefault (tree, ids[i]);
-    }
-}
-} // namespace
-
 StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, Studio::createLayout())
@@ -40,11 +10,11 @@ StudioProcessor::StudioProcessor()
     q580Ids[Studio::Q580Row::squarePulse] = Studio::Q580Id::squarePulse;
     q580Ids[Studio::Q580Row::octave] = Studio::Q580Id::octave;
 
-    bindRaw (parameters, q580Ids, q580Raw, q580Defaults);
-    bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
-    bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
-    bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
-    bindRaw (parameters, Studio::tapeIds, tapeRaw, tapeDefaults);
+    Studio::bindRaw (parameters, q580Ids, q580Raw, q580Defaults);
+    Studio::bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
+    Studio::bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
+    Studio::bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
+    Studio::bindRaw (parameters, Studio::tapeIds, tapeRaw, tapeDefaults);
 
     for (int t = 0; t < numTracks; ++t)
     {
@@ -56,7 +26,7 @@ StudioProcessor::StudioProcessor()
             ids[(size_t) c] = trackIds[(size_t) c].toRawUTF8();
         }
         auto& strip = tapeStrips[(size_t) t];
-        bindRaw (parameters, ids, strip.raw, strip.defaults);
+        Studio::bindRaw (parameters, ids, strip.raw, strip.defaults);
     }
 
     noteMap.fill (-1);

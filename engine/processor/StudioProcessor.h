@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "processor/BlockContext.h"
 #include "processor/CommandRing.h"
 #include "processor/Params.h"
 #include "synth/ClassicSynth.h"
@@ -19,24 +20,6 @@
 
 namespace Studio
 {
-// The processor's working channels of one block.
-namespace Scratch
-{
-    enum : int
-    {
-        synth = 0,         // synthesizer, mono
-        chorusLeft = 1,    // synthesizer after the chorus/phaser
-        chorusRight = 2,
-        drumsLeft = 3,
-        drumsRight = 4,
-        playback = 5,      // tape playback of tracks 1 to 4: 5..8
-        recordSource = 9,  // record source of tracks 1 to 4: 9..12
-        bounce = 13,       // post-fader bounce signal of tracks 1 to 4: 13..16
-        send = 17,         // reverb send bus
-        numChannels = 18
-    };
-}
-
 // The stages of one block, in their order, for the benchmark's per-stage clock.
 enum class Stage : int { Input, Synth, Chorus, Rhythm, TapeMix, Reverb, Master, count };
 
