@@ -10,9 +10,20 @@
 
 namespace Studio
 {
-// One turn in radians, in the two precisions the audio works in.
+// Half a turn and one turn in radians, in the two precisions the audio works in.
+constexpr double pi = 3.141592653589793;
+constexpr float piFloat = (float) pi;
 constexpr double twoPi = 6.283185307179586;
 constexpr float twoPiFloat = (float) twoPi;
+static_assert (twoPi == 2.0 * pi, "one turn is two half turns");
+
+// Nearest integer with halves to the even neighbour (the default rounding mode): the Q580's stepped
+// knobs and keyboard octave. The value must lie within the range of int.
+inline int roundHalfEven (float x) noexcept { return (int) std::nearbyint ((double) x); }
+
+// Nearest integer with halves away from zero: choices stored as parameter values. The value must lie
+// within the range of int.
+inline int roundHalfAway (float x) noexcept { return (int) std::lround (x); }
 
 // A control value held to 0..1; one that is not a number counts as 0.
 inline float unitRange (float v) noexcept { return v > 0.0f ? std::min (v, 1.0f) : 0.0f; }

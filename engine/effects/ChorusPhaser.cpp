@@ -143,7 +143,7 @@ void phaserCoefficients (VectorUnit unit, const float* phases, int m, float offs
                          float* out)
 {
     const float d = unitRange (depth);
-    fillCoefficients (unit, phases, m, offset, 2.0f * d, 0.45f * (float) sampleRate, 3.14159265358979324 / sampleRate, out);
+    fillCoefficients (unit, phases, m, offset, 2.0f * d, 0.45f * (float) sampleRate, pi / sampleRate, out);
 }
 
 void ChorusPhaser::prepare (double newSampleRate)
@@ -228,7 +228,7 @@ void ChorusPhaser::process (const float* in, float* left, float* right, int n, b
     const float mixTarget = phaser ? 1.0f : 0.0f;
     const float h = 0.7071068f;
     const int size = (int) delayLine.size();
-    const double piOverRate = 3.14159265358979324 / sampleRate;
+    const double piOverRate = pi / sampleRate;
 
     idle = isSilent (in, n) && memorySilent() && skipWhenSilent;
     if (idle)

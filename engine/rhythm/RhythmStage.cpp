@@ -1,4 +1,5 @@
 #include "processor/StudioProcessor.h"
+#include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@ void StudioProcessor::updateRhythmSettings()
 {
     using namespace Studio::RhythmParam;
     const auto value = [this] (int i) { return Studio::rawValue (rhythmRaw, rhythmDefaults, i); };
-    const auto choice = [&] (int i) { return (int) std::lround (value (i)); };
+    const auto choice = [&] (int i) { return Studio::roundHalfAway (value (i)); };
 
     auto& s = rhythmSettings;
     s.write = value (mode) >= 0.5f;

@@ -1,6 +1,7 @@
 #include "processor/StudioProcessor.h"
 #include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
+#include "tape/FaderLaw.h"
 
 #include <cmath>
 #include <limits>
@@ -292,7 +293,7 @@ void StudioProcessor::applyMaster (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    const float g = std::pow (tapeValue (TapeParam::master) / 0.75f, 2.0f);
+    const float g = Studio::faderGain (tapeValue (TapeParam::master));
 
     // DC blocker per channel. Silence into a blocker whose output memory is positive zero comes out
     // as positive zero, the input memory taking the last input: such a channel is filled rather than

@@ -1,10 +1,12 @@
 #include "tape/TapeStrip.h"
 #include "dsp/Biquad.h"
+#include "dsp/DspMath.h"
 #include "dsp/Finite.h"
 #include "dsp/Silence.h"
 #include "dsp/Smoothing.h"
 #include "dsp/simd/Lanes.h"
 #include "processor/Params.h"
+#include "tape/FaderLaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +77,7 @@ void TapeStrip::clearMemory() noexcept
 int TapeStrip::input() const noexcept
 {
     const float value = rawValue (*this, TrackControl::Input);
-    return std::isfinite (value) ? (int) std::lround (juce::jlimit (-1.0f, 4.0f, value)) : 0;
+    return std::isfinite (value) ? roundHalfAway (juce::jlimit (-1.0f, 4.0f, value)) : 0;
 }
 
 bool TapeStrip::inRecordMask() const noexcept
@@ -85,8 +87,8 @@ bool TapeStrip::inRecordMask() const noexcept
 
 float TapeStrip::levelGain() const noexcept
 {
-    const float level = rawValue (*this, TrackControl::Level) / 0.75f;
-    return level * level * 0.8f;
+    // A track's fader gives 0.8 of the master's gain at the same position.
+    return faderGain (rawValue (*this, TrackControl::Level)) * 0.8f;
 }
 
 void TapeStrip::process (float* signal, bool passThrough, float* bounce, float* left, float* right, float* send,

@@ -1,5 +1,6 @@
 #include "tape/reference/MasterReference.h"
 #include "dsp/Smoothing.h"
+#include "tape/FaderLaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ void MasterReference::process (float* left, float* right, int n, float master)
 {
     if (n <= 0)
         return;
-    const float gain = std::pow (master / 0.75f, 2.0f);
+    const float gain = faderGain (master);
 
     // Left channel then right through its DC blocker, each over the whole block.
     float* channels[2] = { left, right };
