@@ -1,5 +1,6 @@
 #include "processor/Params.h"
 #include "rhythm/DrumKits.h"
+#include "synth/Q580Curves.h"
 #include "tape/TapeDeck.h"
 
 #include <cmath>
@@ -96,25 +97,22 @@ juce::String q580Text (int row, float v)
     {
         case Q580Row::upper:
         case Q580Row::lower:
-            return hz (std::pow (2.0f, v - 5.0f) * 440.0f);
+            return hz (Q580::pitchHz (v));
         case Q580Row::attack:
         case Q580Row::decay:
-        {
-            const float t = std::max (v, 0.0f);
-            return timeText (t * t * t / 200.0f + 0.002f);
-        }
+            return timeText (Q580::knobTime (v));
         case Q580Row::scale:
-            return feet[juce::jlimit (0, 5, integer (v / 10.0f * 5.0f))];
+            return feet[Q580::scalePosition (v)];
         case Q580Row::mode:
-            return modes[juce::jlimit (0, 4, integer (v / 10.0f * 4.0f))];
+            return modes[Q580::modePosition (v)];
         case Q580Row::repeatRate:
-            return hz (std::pow (2.0f, v - 5.0f) * 440.0f * 0.1f);
+            return hz (Q580::repeatCyclesPerSecond (v));
         case Q580Row::vibSpeed:
-            return hz (v * 1000.0f);
+            return hz (Q580::vibSpeedHz (v));
         case Q580Row::vibDepth:
-            return "+/-" + general (v * 0.25f * 1200.0f) + " cents";
+            return "+/-" + general (Q580::vibDepthCents (v)) + " cents";
         case Q580Row::portaTime:
-            return timeText (v * v * 0.01f);
+            return timeText (Q580::glideTime (v));
         default:
             break;
     }
@@ -122,7 +120,7 @@ juce::String q580Text (int row, float v)
     if (row >= Q580Row::expand && row <= Q580Row::porta)
     {
         const auto& p = q580Params[(size_t) row];
-        return std::abs (v - p.minValue) > std::abs (v - p.maxValue) ? "On" : "Off";
+        return Q580::switchOn (v, p.minValue, p.maxValue) ? "On" : "Off";
     }
     return {};
 }

@@ -1,12 +1,11 @@
 #include "processor/StudioProcessor.h"
+#include "dsp/DspMath.h"
+#include "synth/Q580Curves.h"
 
 #include <cmath>
 
 namespace
 {
-// Nearest integer, halves to the even neighbour (the default rounding mode), as the panel texts round.
-int roundEven (float x) { return (int) std::nearbyint ((double) x); }
-
 // Pieces are short so the events' timing stays close: an event acts from the start of its piece.
 constexpr int pieceLength = Q580::ClassicSynth::pieceLength;
 } // namespace
@@ -20,10 +19,9 @@ void StudioProcessor::updateSynthSettings()
     s.lower = v (row::lower);
     s.attack = v (row::attack);
     s.decay = v (row::decay);
-    // The Scale range 1.2..9.6 gives positions 1..5, that is -2..+2 octaves.
-    s.octaveShift = (float) (juce::jlimit (0, 5, roundEven (v (row::scale) / 10.0f * 5.0f)) - 3);
-    s.mode = juce::jlimit (0, 4, roundEven (v (row::mode) / 10.0f * 4.0f));
-    s.pulseOffset = v (row::squarePulse) >= 0.5f ? -5.0f : 0.0f;
+    s.octaveShift = Q580::octaveShift (v (row::scale));
+    s.mode = Q580::modePosition (v (row::mode));
+    s.pulseOffset = Q580::pulseOffset (v (row::squarePulse));
     s.expand = v (row::expand);
     s.bright = v (row::bright);
     s.sustain = v (row::sustain);
@@ -31,10 +29,10 @@ void StudioProcessor::updateSynthSettings()
     s.repeat = v (row::repeat);
     s.vibrato = v (row::vibrato);
     s.vibDelay = v (row::vibDelay);
-    const float porta = v (row::porta);
-    s.porta = std::abs (porta) > std::abs (porta - 10.0f);
-    s.repeatRate = 440.0f * std::exp2 (v (row::repeatRate) - 5.0f);
-    s.vibSpeed = 1000.0f * v (row::vibSpeed);
+    const auto& porta = Studio::q580Params[row::porta];
+    s.porta = Q580::switchOn (v (row::porta), porta.minValue, porta.maxValue);
+    s.repeatRate = Q580::repeatTicksPerSecond (v (row::repeatRate));
+    s.vibSpeed = Q580::vibSpeedHz (v (row::vibSpeed));
     s.vibDepth = v (row::vibDepth);
     s.portaTime = v (row::portaTime);
     s.pitchWheel = pitchWheel;
@@ -80,7 +78,7 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
             // lets go of the note it started, so that note cannot linger among the held ones.
             if (noteMap[(size_t) key] >= 0)
                 synth.noteOff (noteMap[(size_t) key], synthSettings);
-            const int octave = roundEven (Studio::rawValue (q580Raw, q580Defaults, Studio::Q580Row::octave));
+            const int octave = Studio::roundHalfEven (Studio::rawValue (q580Raw, q580Defaults, Studio::Q580Row::octave));
             const int note = juce::jlimit (0, 127, key + 12 * octave);
             noteMap[(size_t) key] = note;
             synth.noteOn (note, synthSettings);
