@@ -164,27 +164,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (boolean (Q580Id::travelerLugs, "Q580 Traveler knobs with lugs", true));
     layout.add (boolean (Q580Id::squarePulse, "Q580 Square as pulse", false));
 
-    layout.add (choice ("gu_mode", "GU-16 Mode", { "Play", "Write" }, 0));
-    layout.add (choice ("gu_instrument", "GU-16 Instrument", { "Kick", "Snare", "Hat 1", "Hat 2", "Cymbal" }, 0));
-    layout.add (choice ("gu_pattern", "GU-16 Pattern", { "1", "2", "3", "4", "5", "6", "7 (12 steps)", "8 (12 steps)" }, 0));
+    layout.add (choice (rhythmIds[RhythmParam::mode], "GU-16 Mode", { "Play", "Write" }, 0));
+    layout.add (choice (rhythmIds[RhythmParam::instrument], "GU-16 Instrument", { "Kick", "Snare", "Hat 1", "Hat 2", "Cymbal" }, 0));
+    layout.add (choice (rhythmIds[RhythmParam::pattern], "GU-16 Pattern", { "1", "2", "3", "4", "5", "6", "7 (12 steps)", "8 (12 steps)" }, 0));
     juce::StringArray kitNames; // the kits the rhythm box can select, in its order
     for (int kit : guKits)
         kitNames.add (Drumkit::factoryKits()[(size_t) kit].name);
-    layout.add (choice ("gu_kit", "GU-16 Sound", kitNames, 0));
-    layout.add (choice ("gu_variation", "GU-16 Variation", { "A", "B", "A+B" }, 0));
-    layout.add (choice ("gu_fillIn", "GU-16 Fill-in", { "Off", "4", "8", "16" }, 0));
-    layout.add (floatParam ("gu_tempo", "GU-16 Tempo", 40.0f, 240.0f, 0.1f, 120.0f, tempoText));
-    layout.add (level ("gu_volume", "GU-16 Volume", 0.8f));
-    layout.add (level ("gu_tone", "GU-16 Tone", 0.6f));
+    layout.add (choice (rhythmIds[RhythmParam::kit], "GU-16 Sound", kitNames, 0));
+    layout.add (choice (rhythmIds[RhythmParam::variation], "GU-16 Variation", { "A", "B", "A+B" }, 0));
+    layout.add (choice (rhythmIds[RhythmParam::fillIn], "GU-16 Fill-in", { "Off", "4", "8", "16" }, 0));
+    layout.add (floatParam (rhythmIds[RhythmParam::tempo], "GU-16 Tempo", 40.0f, 240.0f, 0.1f, 120.0f, tempoText));
+    layout.add (level (rhythmIds[RhythmParam::volume], "GU-16 Volume", 0.8f));
+    layout.add (level (rhythmIds[RhythmParam::tone], "GU-16 Tone", 0.6f));
 
-    layout.add (boolean ("yb_on", "YB-1 On", false));
-    layout.add (choice ("yb_mode", "YB-1 Mode", { "Chorus", "Phaser" }, 0));
-    layout.add (level ("yb_rate", "YB-1 Rate", 0.35f));
-    layout.add (level ("yb_depth", "YB-1 Depth", 0.6f));
+    layout.add (boolean (chorusIds[ChorusParam::on], "YB-1 On", false));
+    layout.add (choice (chorusIds[ChorusParam::mode], "YB-1 Mode", { "Chorus", "Phaser" }, 0));
+    layout.add (level (chorusIds[ChorusParam::rate], "YB-1 Rate", 0.35f));
+    layout.add (level (chorusIds[ChorusParam::depth], "YB-1 Depth", 0.6f));
 
-    layout.add (level ("hy_dwell", "HY-2 Dwell", 0.45f));
-    layout.add (level ("hy_tone", "HY-2 Tone", 0.5f));
-    layout.add (level ("hy_mix", "HY-2 Mix", 0.6f));
+    layout.add (level (reverbIds[ReverbParam::dwell], "HY-2 Dwell", 0.45f));
+    layout.add (level (reverbIds[ReverbParam::tone], "HY-2 Tone", 0.5f));
+    layout.add (level (reverbIds[ReverbParam::mix], "HY-2 Mix", 0.6f));
 
     const int inputDefaults[TapeDeck::numTracks] = { (int) TrackInput::Drums, (int) TrackInput::Synth, (int) TrackInput::Synth,
                                                      (int) TrackInput::Bounce };
@@ -204,19 +204,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
         layout.add (level (trackId (t, TrackControl::Level), name (TrackControl::Level), 0.75f));
     }
 
-    layout.add (level ("nq_master", "NQ-4 Master", 0.75f));
-    layout.add (level ("nq_monitor", "NQ-4 Monitor (live)", 0.8f));
-    layout.add (level ("nq_liveQ580Send", "NQ-4 Live Q580 reverb send", 0.3f));
-    layout.add (level ("nq_liveDrumSend", "NQ-4 Live drums reverb send", 0.1f));
-    layout.add (boolean ("nq_nr", "NQ-4 Noise reduction", true));
-    layout.add (floatParam ("nq_pitch", "NQ-4 Pitch", -1.0f, 1.0f, 0.0f, 0.0f, tapePitchText));
-    layout.add (level ("nq_wow", "NQ-4 Wow", 0.25f));
-    layout.add (level ("nq_flutter", "NQ-4 Flutter", 0.2f));
-    layout.add (level ("nq_hiss", "NQ-4 Hiss", 0.3f));
-    layout.add (level ("nq_saturation", "NQ-4 Saturation", 0.4f));
-    layout.add (level ("nq_wear", "NQ-4 Head wear", 0.2f));
-    layout.add (level ("nq_crosstalk", "NQ-4 Crosstalk", 0.2f));
-    layout.add (level ("nq_dropouts", "NQ-4 Dropouts", 0.1f));
+    layout.add (level (tapeIds[TapeParam::master], "NQ-4 Master", 0.75f));
+    layout.add (level (tapeIds[TapeParam::monitor], "NQ-4 Monitor (live)", 0.8f));
+    layout.add (level (tapeIds[TapeParam::liveQ580Send], "NQ-4 Live Q580 reverb send", 0.3f));
+    layout.add (level (tapeIds[TapeParam::liveDrumSend], "NQ-4 Live drums reverb send", 0.1f));
+    layout.add (boolean (tapeIds[TapeParam::nr], "NQ-4 Noise reduction", true));
+    layout.add (floatParam (tapeIds[TapeParam::pitch], "NQ-4 Pitch", -1.0f, 1.0f, 0.0f, 0.0f, tapePitchText));
+    layout.add (level (tapeIds[TapeParam::wow], "NQ-4 Wow", 0.25f));
+    layout.add (level (tapeIds[TapeParam::flutter], "NQ-4 Flutter", 0.2f));
+    layout.add (level (tapeIds[TapeParam::hiss], "NQ-4 Hiss", 0.3f));
+    layout.add (level (tapeIds[TapeParam::saturation], "NQ-4 Saturation", 0.4f));
+    layout.add (level (tapeIds[TapeParam::wear], "NQ-4 Head wear", 0.2f));
+    layout.add (level (tapeIds[TapeParam::crosstalk], "NQ-4 Crosstalk", 0.2f));
+    layout.add (level (tapeIds[TapeParam::dropouts], "NQ-4 Dropouts", 0.1f));
     return layout;
 }
 } // namespace Studio
