@@ -1,6 +1,7 @@
 #include "synth/ClassicSynth.h"
 #include "dsp/DspMath.h"
 #include "dsp/Smoothing.h"
+#include "synth/Q580Curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,58 @@ namespace Q580
 {
 namespace
 {
-constexpr float pi = 3.14159265358979f;
-
 using Studio::FloatLanes;
 using Studio::IntLanes;
+
+// The shortest time either envelope takes for a stage, in seconds: the main envelope's fixed decay
+// (sustain tab on) and release (tab off), and the repeat envelope's attack.
+constexpr float shortestTime = 0.002f;
+
+// The repeat envelope's release in seconds, at each half cycle of the repeat clock.
+constexpr float repeatReleaseTime = 0.322f;
+
+// No decay or release is shorter than this, so its coefficient never reaches 0.
+constexpr float minimumStageTime = 0.0005f;
+
+// A decay this close to its sustain level has arrived; a release below releaseFloor is silent.
+constexpr float decaySettle = 0.0005f;
+constexpr float releaseFloor = 0.0002f;
+
+// The envelopes act on the amplifier and the filter sweep in tenths of the full amount: the main
+// envelope swings 9 of them and the repeat envelope 10, of which 0.3 reaches the repeat signal and
+// 0.2 of that the sweep.
+constexpr float mainSwing = 9.0f;
+constexpr float repeatSwing = 10.0f;
+constexpr float repeatShare = 0.3f;
+constexpr float repeatSweepShare = 0.2f;
+constexpr float tenth = 0.1f;
+
+// Samples between the filters' new cutoffs: they follow the envelope closely enough at this rate.
+constexpr int cutoffInterval = 16;
+
+// The oscillators' level, and the share of it that drives the filter chain.
+constexpr double oscLevel = 5.0;
+constexpr float filterDrive = 0.9f;
+
+// The second sawtooth of the two modes that have one: its level and pitch offset in octaves.
+struct SecondSaw
+{
+    float level = 0.0f;
+    float offset = 0.0f;
+};
+constexpr SecondSaw detunedSaw { 0.25f, 0.025f };
+constexpr SecondSaw fifthSaw { 0.5f, 0.59f };
+
+// The vibrato's swing once its delay has passed: half of its scale either way.
+constexpr double vibratoGate = 0.5;
+
+// The bend climbs a step every 1/55 s, through steps 0..lastBendStep of its table.
+constexpr double bendStepsPerSecond = 55.0;
+constexpr int lastBendStep = 4;
+
+// The repeat clock's cycle: the repeat envelope attacks at tick 0 and releases at the half.
+constexpr int repeatTicks = 10;
+constexpr int repeatHalf = 5;
 
 // Both envelopes share one stage machine; only their times differ.
 struct EnvelopeRefs
@@ -29,8 +78,8 @@ struct EnvelopeRefs
     void setTimes (float sr, float attackTime, float decayTime, float sustainLevel, float releaseTime)
     {
         attackStep = 1.0f / std::max (attackTime * sr, 1.0f);
-        decayCoeff = Studio::decayFactor (std::max (decayTime, 0.0005f), sr);
-        releaseCoeff = Studio::decayFactor (std::max (releaseTime, 0.0005f), sr);
+        decayCoeff = Studio::decayFactor (std::max (decayTime, minimumStageTime), sr);
+        releaseCoeff = Studio::decayFactor (std::max (releaseTime, minimumStageTime), sr);
         sustain = std::clamp (sustainLevel, 0.0f, 1.0f);
     }
 
@@ -48,7 +97,7 @@ struct EnvelopeRefs
                 break;
             case Decay:
                 level = (level - sustain) * decayCoeff + sustain;
-                if (std::abs (level - sustain) < 0.0005f)
+                if (std::abs (level - sustain) < decaySettle)
                 {
                     level = sustain;
                     stage = sustain > 0.0f ? Sustain : Idle;
@@ -59,7 +108,7 @@ struct EnvelopeRefs
                 break;
             case Release:
                 level *= releaseCoeff;
-                if (level < 0.0002f)
+                if (level < releaseFloor)
                 {
                     level = 0.0f;
                     stage = Idle;
@@ -82,16 +131,11 @@ void removeNote (std::vector<int>& notes, int note)
     notes.erase (std::remove (notes.begin(), notes.end(), note), notes.end());
 }
 
-float knobTime (float knob)
-{
-    const float k = std::max (knob, 0.0f);
-    return k * k * k / 200.0f + 0.002f;
-}
-
+// The filter stages' gain tan (pi fc / sr) for a corner held to 8 Hz .. 0.45 x the rate.
 float cutoffG (float hz, float sr)
 {
     const float fc = hz < 8.0f ? 8.0f : std::min (0.45f * sr, hz);
-    return std::tan (pi * fc / sr);
+    return std::tan (Studio::piFloat * fc / sr);
 }
 
 void setStage (FilterStage& f, float g, float k)
@@ -170,8 +214,8 @@ IntLanes lanesStarted (int step)
 class ChainRun
 {
 public:
-    ChainRun (std::array<FilterStage, 4>& stages, float damping, float* output)
-        : filters (stages), k (damping), out (output)
+    ChainRun (std::array<FilterStage, 4>& stages, float filterDamping, float* output)
+        : filters (stages), damping (filterDamping), out (output)
     {
         for (int lane = 0; lane < 4; ++lane)
         {
@@ -226,7 +270,7 @@ private:
             moveCutoffs (s);
         const float last = chain.step<AllBusy::value> (s, x, busy);
         if (s >= chainDepth)
-            out[s - chainDepth] += last * levels[(s - chainDepth) % ringSize] * 0.1f;
+            out[s - chainDepth] += last * levels[(s - chainDepth) % ringSize] * tenth;
     }
 
     void moveCutoffs (int s)
@@ -237,13 +281,13 @@ private:
                 continue;
             const int slot = (s - lane * laneSpacing) % ringSize;
             auto& f = filters[(size_t) lane];
-            setStage (f, lane < 2 ? lows[slot] : highs[slot], k);
+            setStage (f, lane < 2 ? lows[slot] : highs[slot], damping);
             chain.load (lane, f);
         }
     }
 
     std::array<FilterStage, 4>& filters;
-    const float k;
+    const float damping;
     float* out;
     unsigned movedSteps = 0;
     float levels[ringSize] {}, lows[ringSize] {}, highs[ringSize] {};
@@ -254,7 +298,7 @@ private:
 // past the band edge.
 double increment (double w, double sampleRate)
 {
-    const double inc = 440.0 * std::exp2 (w - 5.0) / sampleRate;
+    const double inc = pitchHz (w) / sampleRate;
     return std::clamp (inc, 0.0, 0.45);
 }
 
@@ -265,6 +309,15 @@ double advance (double phase, double inc)
 }
 
 double sawtooth (double p, double inc) { return (2.0 * p - 1.0) - polyBlep (p, inc); }
+
+// A pulse high from phase 0 to width, with both its edges band-limited.
+double pulseWave (double phase, double inc, double width)
+{
+    double fallPhase = phase + 1.0 - width; // the falling edge's phase
+    if (fallPhase >= 1.0)                   // width is within 0.02..0.98, so fallPhase < 2
+        fallPhase -= 1.0;
+    return (phase < width ? 1.0 : -1.0) + polyBlep (phase, inc) - polyBlep (fallPhase, inc);
+}
 } // namespace
 
 void ClassicSynth::Cutoffs::follow (float newSweep, float newUpper, float newLower, float rate)
@@ -281,8 +334,8 @@ void ClassicSynth::Cutoffs::follow (float newSweep, float newUpper, float newLow
     float wHigh = upper + sweep;
     if (wHigh > knee)
         wHigh = knee + kneeDepth * std::tanh ((wHigh - knee) / kneeDepth);
-    const float lowHz = 440.0f * std::exp2 (lower - 0.5f * upper + sweep - 5.0f);
-    const float highHz = 440.0f * std::exp2 (wHigh - 5.0f);
+    const float lowHz = pitchHz (lower - 0.5f * upper + sweep);
+    const float highHz = pitchHz (wHigh);
     gLow = cutoffG (lowHz, rate);
     gHigh = cutoffG (highHz, rate);
 }
@@ -378,7 +431,7 @@ void ClassicSynth::startNote (int note, const ClassicSettings& s)
         for (auto& f : filters)
             f.ic1eq = f.ic2eq = 0.0f;
 
-    targetPitch = (float) (note - 69) / 12.0f + 5.0f;
+    targetPitch = notePitch (note);
     if (! s.porta || wasIdle)
         pitch = targetPitch;
 
@@ -394,62 +447,149 @@ void ClassicSynth::startNote (int note, const ClassicSettings& s)
     noteTime = 0.0f;
 }
 
+// What render works out once per call, from the settings and the rate.
+struct ClassicSynth::Controls
+{
+    Controls (const ClassicSettings& s, double sampleRate, double vibPhase);
+
+    float sr;              // the rate in single precision
+    float noteTimeStep;    // seconds a sample adds to the note clock
+    float portaCoeff;      // the glide's pole; 0 jumps at once
+    float vibDelayTime;    // seconds from a note's start to its vibrato
+    bool sine, pulse;      // the main oscillator's wave, a sawtooth when neither
+    double width;          // the pulse's width
+    float level2, offset2; // the second sawtooth's level (0 without one) and pitch offset
+    double vibScale;       // the vibrato's depth in octaves, before its gate
+    double vibStep;        // the vibrato's phase step
+    bool vibFinite;        // the vibrato's phase stays finite through the call, and so does its sine
+    float bendScale;       // the bend table's scale in octaves
+    double bendClock;      // the bend clock's phase step
+    double repeatStep;     // the repeat clock's phase step
+    float repeatDepth;     // the repeat envelope's share of the amplifier and the sweep
+    double octaveShift, pitchWheel;
+};
+
+ClassicSynth::Controls::Controls (const ClassicSettings& s, double sampleRate, double vibPhase)
+    : sr ((float) sampleRate),
+      noteTimeStep ((float) (1.0 / sampleRate)),
+      vibDelayTime (vibDelaySeconds (s.vibDelay)),
+      sine (s.mode <= Sine),
+      pulse (s.mode == Square),
+      width (pulseWidth (s.pulseOffset)),
+      vibScale (vibratoScale (s.vibrato, s.vibDepth)),
+      vibStep ((double) s.vibSpeed / sampleRate),
+      bendScale (bendDepth (s.bend)),
+      bendClock (bendStepsPerSecond / sampleRate),
+      repeatStep ((double) s.repeatRate / sampleRate),
+      repeatDepth (Q580::repeatDepth (s.repeat)),
+      octaveShift ((double) s.octaveShift),
+      pitchWheel ((double) s.pitchWheel)
+{
+    const float glide = glideTime (s.portaTime);
+    portaCoeff = (s.porta && glide > 0.0f) ? Studio::decayFactor (glide, sr) : 0.0f;
+
+    SecondSaw saw2;
+    if (s.mode == SawDetune)
+        saw2 = detunedSaw;
+    else if (s.mode >= SawFifth)
+        saw2 = fifthSaw;
+    level2 = saw2.level;
+    offset2 = saw2.offset;
+
+    vibFinite = std::isfinite (vibScale) && std::isfinite (vibPhase) && std::isfinite (vibStep);
+}
+
+// Counts down to the next update of the cutoffs and makes it when the count has run out (at 1, or
+// at 0 on the first sample); says whether they moved.
+bool ClassicSynth::stepCutoffs (float sweep, const ClassicSettings& s, float sr)
+{
+    if (coeffCountdown >= 2)
+    {
+        --coeffCountdown;
+        return false;
+    }
+    cutoffs.follow (sweep, s.upper, s.lower, sr);
+    coeffCountdown = cutoffInterval;
+    return true;
+}
+
+// Advances the note clock and the vibrato's phase; returns this sample's vibrato in octaves.
+double ClassicSynth::stepVibrato (const Controls& c)
+{
+    noteTime += c.noteTimeStep;
+    const double vibGate = c.vibDelayTime <= noteTime ? vibratoGate : 0.0;
+    // Without vibrato, or before its delay, the sine would be scaled to a zero.
+    const bool silent = c.vibFinite && (c.vibScale == 0.0 || vibGate == 0.0);
+    const double vib = silent ? 0.0 : Studio::sineTurns (vibPhase) * c.vibScale * vibGate;
+    vibPhase += c.vibStep;
+    if (vibPhase >= 1.0 || vibPhase < 0.0)
+        vibPhase -= std::floor (vibPhase);
+    return vib;
+}
+
+// Both oscillators at the sounding pitch, advanced a sample; returns their sum at full level.
+double ClassicSynth::stepOscillators (double soundingPitch, const Controls& c)
+{
+    const double inc = increment1.at (soundingPitch, sampleRate);
+    const double phase = oscPhase;
+    double wave;
+    if (c.sine)
+        wave = Studio::sineTurns (phase);
+    else if (c.pulse)
+        wave = pulseWave (phase, inc, c.width);
+    else
+        wave = sawtooth (phase, inc);
+    oscPhase = advance (phase, inc);
+    wave *= oscLevel;
+
+    if (c.level2 > 0.0f)
+    {
+        const double inc2 = increment2.at (soundingPitch + (double) c.offset2, sampleRate);
+        wave += oscLevel * (double) c.level2 * sawtooth (osc2Phase, inc2);
+        osc2Phase = advance (osc2Phase, inc2);
+    }
+    return wave;
+}
+
+// The repeat clock: ten ticks a cycle, re-attacking the repeat envelope at the wrap while a key is
+// held and releasing it at the half.
+void ClassicSynth::stepRepeatClock (const Controls& c)
+{
+    repeatPhase += c.repeatStep;
+    if (repeatPhase < 1.0)
+        return;
+    repeatPhase -= 1.0;
+    const int old = repeatTick;
+    repeatTick = (old + 1) % repeatTicks;
+    if (gate && old >= repeatHalf && repeatTick < repeatHalf)
+        env2Stage = Attack;
+    else if (old < repeatHalf && repeatTick >= repeatHalf && env2Stage != Idle)
+        env2Stage = Release;
+}
+
 void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
 {
     if (envStage == Idle)
         return;
 
-    static const float steps[] = { -4.02f, -3.24f, -2.4f, -1.62f, -0.83f, 0.0f };
+    // The bend's offsets from the note's pitch, climbing one step every 1/55 s (the last is never
+    // read: the bend ends after step lastBendStep).
+    static constexpr float steps[] = { -4.02f, -3.24f, -2.4f, -1.62f, -0.83f, 0.0f };
 
-    const float sr = (float) sampleRate;
-    const float dt = (float) (1.0 / sampleRate);
-
-    const float glideTime = s.portaTime * s.portaTime * 0.01f;
-    const float portaCoeff = (s.porta && glideTime > 0.0f) ? Studio::decayFactor (glideTime, sr) : 0.0f;
-    const float vibDelayTime = std::max (s.vibDelay, 0.0f) * 0.1f;
-
-    const bool sine = s.mode <= Sine;
-    const bool pulse = s.mode == Square;
-    float level2 = 0.0f, offset2 = 0.0f;
-    if (s.mode == SawDetune)
-    {
-        level2 = 0.25f;
-        offset2 = 0.025f;
-    }
-    else if (s.mode >= SawFifth)
-    {
-        level2 = 0.5f;
-        offset2 = 0.59f;
-    }
-    const double width = std::clamp ((double) (s.pulseOffset / 20.0f + 0.5f), 0.02, 0.98);
+    const Controls c (s, sampleRate, vibPhase);
 
     EnvelopeRefs env { envStage, envLevel, envAttackStep, envDecayCoeff, envReleaseCoeff, envSustain };
     EnvelopeRefs env2 { env2Stage, env2Level, env2AttackStep, env2DecayCoeff, env2ReleaseCoeff, env2Sustain };
     const float attackTime = knobTime (s.attack);
     const float decayTime = knobTime (s.decay);
     // With the sustain tab on the Decay slider sets the release; with it off the note decays while held.
-    if (s.sustain >= 4.5f)
-        env.setTimes (sr, attackTime, 0.002f, s.sustain * 0.1f, decayTime);
+    if (sustainOn (s.sustain))
+        env.setTimes (c.sr, attackTime, shortestTime, sustainLevel (s.sustain), decayTime);
     else
-        env.setTimes (sr, attackTime, decayTime, 0.0f, 0.002f);
-    env2.setTimes (sr, 0.002f, decayTime, 0.0f, 0.322f);
+        env.setTimes (c.sr, attackTime, decayTime, 0.0f, shortestTime);
+    env2.setTimes (c.sr, shortestTime, decayTime, 0.0f, repeatReleaseTime);
 
-    const float expand = std::max (s.expand, 0.0f);
-    const float k = 1.0f / (0.9f * std::sqrt (std::max (1.0f, (expand * expand * 0.4f + 0.5f) / 0.9f)));
-
-    const double vibScale = 5.0 * (double) (s.vibrato * 0.1f) * (double) (s.vibDepth * 0.1f);
-    const float bendScale = 0.5f * 0.3f * (s.bend * 0.1f);
-    const double vibStep = (double) s.vibSpeed / sampleRate;
-    // A finite phase stays finite, and so does its sine.
-    const bool vibFinite = std::isfinite (vibScale) && std::isfinite (vibPhase) && std::isfinite (vibStep);
-    const double bendClock = 55.0 / sampleRate;
-    const double repeatStep = (double) s.repeatRate / sampleRate;
-    // Read once, not on every sample.
-    const float repeatDepth = s.repeat * 0.1f;
-    const double octaveShift = (double) s.octaveShift;
-    const double pitchWheel = (double) s.pitchWheel;
-
-    ChainRun chain (filters, k, out);
+    ChainRun chain (filters, damping (s.expand), out);
     int made = 0;
     for (int pos = 0; pos < n; pos += pieceLength)
     {
@@ -460,37 +600,21 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
         for (int i = pos; i < end; ++i)
         {
             env.step();
-            const float e1 = envLevel;
-            const float u = repeatDepth * (10.0f * env2Level) * 0.3f * (9.0f * e1) * 0.1f;
+            const float mainLevel = envLevel;
+            // The repeat envelope as the previous sample left it: it steps at the end of the sample.
+            const float repeatSignal = c.repeatDepth * (repeatSwing * env2Level) * repeatShare * (mainSwing * mainLevel) * tenth;
 
-            // The cutoffs follow the envelope closely enough when updated every 16 samples.
-            const bool cutoffsMoved = coeffCountdown < 2;
-            if (cutoffsMoved)
+            const float sweep = (repeatSignal * repeatSweepShare + s.bright) * (mainSwing * mainLevel) * tenth;
+            const bool cutoffsMoved = stepCutoffs (sweep, s, c.sr);
+
+            pitch = (pitch - targetPitch) * c.portaCoeff + targetPitch;
+            const double vib = stepVibrato (c);
+
+            float bend = 0.0f;
+            if (bendStep <= lastBendStep)
             {
-                cutoffs.follow ((u * 0.2f + s.bright) * (9.0f * e1) * 0.1f, s.upper, s.lower, sr);
-                coeffCountdown = 16;
-            }
-            else
-            {
-                --coeffCountdown;
-            }
-
-            pitch = (pitch - targetPitch) * portaCoeff + targetPitch;
-
-            noteTime += dt;
-            const double vibGate = vibDelayTime <= noteTime ? 0.5 : 0.0;
-            // Without vibrato, or before its delay, the sine would be scaled to a zero.
-            const bool vibSilent = vibFinite && (vibScale == 0.0 || vibGate == 0.0);
-            const double vib = vibSilent ? 0.0 : Studio::sineTurns (vibPhase) * vibScale * vibGate;
-            vibPhase += vibStep;
-            if (vibPhase >= 1.0 || vibPhase < 0.0)
-                vibPhase -= std::floor (vibPhase);
-
-            float b = 0.0f;
-            if (bendStep <= 4)
-            {
-                b = steps[bendStep] * bendScale;
-                bendPhase += bendClock;
+                bend = steps[bendStep] * c.bendScale;
+                bendPhase += c.bendClock;
                 if (bendPhase >= 1.0)
                 {
                     bendPhase -= 1.0;
@@ -498,54 +622,13 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
                 }
             }
 
-            const double w = (double) pitch + octaveShift + vib + (double) b + pitchWheel;
-            const double inc = increment1.at (w, sampleRate);
+            const double soundingPitch = (double) pitch + c.octaveShift + vib + (double) bend + c.pitchWheel;
+            const float drive = filterDrive * (float) stepOscillators (soundingPitch, c);
 
-            const double p = oscPhase;
-            double o;
-            if (sine)
-            {
-                o = Studio::sineTurns (p);
-            }
-            else if (pulse)
-            {
-                double q = p + 1.0 - width;
-                if (q >= 1.0) // width is within 0.02..0.98, so q < 2
-                    q -= 1.0;
-                o = (p < width ? 1.0 : -1.0) + polyBlep (p, inc) - polyBlep (q, inc);
-            }
-            else
-            {
-                o = sawtooth (p, inc);
-            }
-            oscPhase = advance (p, inc);
-            o *= 5.0;
-
-            if (level2 > 0.0f)
-            {
-                const double inc2 = increment2.at (w + (double) offset2, sampleRate);
-                o += 5.0 * (double) level2 * sawtooth (osc2Phase, inc2);
-                osc2Phase = advance (osc2Phase, inc2);
-            }
-
-            const float drive = 0.9f * (float) o;
-
-            // The repeat clock: ten ticks a cycle, re-attacking at the wrap while a key is held and
-            // releasing at the half.
-            repeatPhase += repeatStep;
-            if (repeatPhase >= 1.0)
-            {
-                repeatPhase -= 1.0;
-                const int old = repeatTick;
-                repeatTick = (old + 1) % 10;
-                if (gate && old >= 5 && repeatTick < 5)
-                    env2Stage = Attack;
-                else if (old < 5 && repeatTick >= 5 && env2Stage != Idle)
-                    env2Stage = Release;
-            }
+            stepRepeatClock (c);
             env2.step();
 
-            chain.step (i, drive, 9.0f * e1 + u, cutoffsMoved, cutoffs.gLow, cutoffs.gHigh);
+            chain.step (i, drive, mainSwing * mainLevel + repeatSignal, cutoffsMoved, cutoffs.gLow, cutoffs.gHigh);
         }
         made = end;
     }

@@ -123,6 +123,13 @@ private:
 
     void startNote (int note, const ClassicSettings& s);
 
+    // The steps of render's sample loop, on what it works out once per call.
+    struct Controls;
+    bool stepCutoffs (float sweep, const ClassicSettings& s, float sr);
+    double stepVibrato (const Controls& c);
+    double stepOscillators (double soundingPitch, const Controls& c);
+    void stepRepeatClock (const Controls& c);
+
     Increment increment1, increment2;
     Cutoffs cutoffs;
 };

@@ -1,6 +1,7 @@
 #include "synth/reference/VoiceReference.h"
 #include "dsp/DspMath.h"
 #include "dsp/Smoothing.h"
+#include "synth/Q580Curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,28 +10,21 @@ namespace Q580
 {
 namespace
 {
-constexpr float pi = 3.14159265358979f;
 constexpr int pieceLength = 32;
 constexpr int cutoffInterval = 16; // samples between updates of the filters' cutoffs
 constexpr float bendSteps[] = { -4.02f, -3.24f, -2.4f, -1.62f, -0.83f, 0.0f };
-
-float knobTime (float knob)
-{
-    const float k = std::max (knob, 0.0f);
-    return k * k * k / 200.0f + 0.002f;
-}
 
 // tan (pi fc / sr) of a corner held to 8 Hz .. 0.45 x the rate.
 float cutoffGain (float hz, float sr)
 {
     const float fc = hz < 8.0f ? 8.0f : std::min (0.45f * sr, hz);
-    return std::tan (pi * fc / sr);
+    return std::tan (Studio::piFloat * fc / sr);
 }
 
 // An oscillator's phase step for a pitch in octaves (5 is 440 Hz), held below 0.45.
 double phaseStep (double w, double sampleRate)
 {
-    return std::clamp (440.0 * std::exp2 (w - 5.0) / sampleRate, 0.0, 0.45);
+    return std::clamp (pitchHz (w) / sampleRate, 0.0, 0.45);
 }
 
 double advance (double phase, double step)
@@ -186,7 +180,7 @@ void VoiceReference::startNote (int note, const ClassicSettings& s)
     if (wasIdle)
         for (auto& f : filters)
             f.ic1 = f.ic2 = 0.0f;
-    targetPitch = (float) (note - 69) / 12.0f + 5.0f;
+    targetPitch = notePitch (note);
     if (! s.porta || wasIdle)
         pitch = targetPitch;
     gate = true;
@@ -213,9 +207,9 @@ void VoiceReference::render (float* out, int n, const ClassicSettings& s)
     BlockConstants c {};
     c.sr = (float) sampleRate;
     c.dt = (float) (1.0 / sampleRate);
-    const float glideTime = s.portaTime * s.portaTime * 0.01f;
-    c.portaCoeff = (s.porta && glideTime > 0.0f) ? Studio::decayFactor (glideTime, c.sr) : 0.0f;
-    c.vibDelayTime = std::max (s.vibDelay, 0.0f) * 0.1f;
+    const float glide = glideTime (s.portaTime);
+    c.portaCoeff = (s.porta && glide > 0.0f) ? Studio::decayFactor (glide, c.sr) : 0.0f;
+    c.vibDelayTime = vibDelaySeconds (s.vibDelay);
     if (s.mode == SawDetune)
     {
         c.level2 = 0.25f;
@@ -226,24 +220,23 @@ void VoiceReference::render (float* out, int n, const ClassicSettings& s)
         c.level2 = 0.5f;
         c.offset2 = 0.59f;
     }
-    c.width = std::clamp ((double) (s.pulseOffset / 20.0f + 0.5f), 0.02, 0.98);
+    c.width = pulseWidth (s.pulseOffset);
 
     // With the sustain tab on, the Decay slider sets the release; with it off the note decays while held.
     const float attackTime = knobTime (s.attack), decayTime = knobTime (s.decay);
-    if (s.sustain >= 4.5f)
-        amplitude.setTimes (c.sr, attackTime, 0.002f, s.sustain * 0.1f, decayTime);
+    if (sustainOn (s.sustain))
+        amplitude.setTimes (c.sr, attackTime, 0.002f, sustainLevel (s.sustain), decayTime);
     else
         amplitude.setTimes (c.sr, attackTime, decayTime, 0.0f, 0.002f);
     repeat.setTimes (c.sr, 0.002f, decayTime, 0.0f, 0.322f);
 
-    const float expand = std::max (s.expand, 0.0f);
-    c.damping = 1.0f / (0.9f * std::sqrt (std::max (1.0f, (expand * expand * 0.4f + 0.5f) / 0.9f)));
-    c.vibScale = 5.0 * (double) (s.vibrato * 0.1f) * (double) (s.vibDepth * 0.1f);
+    c.damping = damping (s.expand);
+    c.vibScale = vibratoScale (s.vibrato, s.vibDepth);
     c.vibStep = (double) s.vibSpeed / sampleRate;
-    c.bendScale = 0.5f * 0.3f * (s.bend * 0.1f);
+    c.bendScale = bendDepth (s.bend);
     c.bendClock = 55.0 / sampleRate;
     c.repeatStep = (double) s.repeatRate / sampleRate;
-    c.repeatDepth = s.repeat * 0.1f;
+    c.repeatDepth = repeatDepth (s.repeat);
 
     for (int i = 0; i < n; ++i)
     {
@@ -287,8 +280,8 @@ void VoiceReference::followCutoffs (float sweep, const ClassicSettings& s, const
     float wHigh = s.upper + sweep;
     if (wHigh > knee)
         wHigh = knee + kneeDepth * std::tanh ((wHigh - knee) / kneeDepth);
-    const float lowHz = 440.0f * std::exp2 (s.lower - 0.5f * s.upper + sweep - 5.0f);
-    const float highHz = 440.0f * std::exp2 (wHigh - 5.0f);
+    const float lowHz = pitchHz (s.lower - 0.5f * s.upper + sweep);
+    const float highHz = pitchHz (wHigh);
     const float gLow = cutoffGain (lowHz, c.sr), gHigh = cutoffGain (highHz, c.sr);
     filters[0].setCutoff (gLow, c.damping);
     filters[1].setCutoff (gLow, c.damping);
