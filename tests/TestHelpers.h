@@ -54,8 +54,8 @@ struct StudioProcessorProbe
     static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synth; }
     static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.noteMap; }
     static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
-    static float limiterGain (const StudioProcessor& p) { return p.limiterGain; }
-    static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.applyMaster (left, right, n); }
+    static float limiterGain (const StudioProcessor& p) { return p.master.limiterGain; }
+    static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.master.applyMaster (left, right, n); }
     // Turns every unit's skipping of silent blocks on or off, to compare the two.
     static void skipSilentBlocks (StudioProcessor& p, bool skip)
     {
@@ -64,7 +64,7 @@ struct StudioProcessorProbe
         p.synthLevel.skipWhenSilent = skip;
         for (auto& strip : p.tapeStrips)
             strip.skipWhenSilent = skip;
-        p.masterSkipsSilence = skip;
+        p.master.masterSkipsSilence = skip;
         p.rhythmBox.skipSilentBlocks (skip);
     }
     static bool chorusIdle (const StudioProcessor& p) { return p.chorus.isIdle(); }

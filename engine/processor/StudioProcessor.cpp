@@ -52,6 +52,7 @@ void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
         scratch.setSize (Studio::Scratch::numChannels, maxBlock);
 
     prepareMix();
+    master.prepare (sampleRate, maxBlock);
     prepareSynthLevel();
     noteMap.fill (-1);
 }
@@ -64,6 +65,7 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
+    const Studio::BlockContext block { n, scratch, midi, left, right };
 
     startBlock (n);
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
@@ -82,7 +84,7 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     markStage (Studio::Stage::TapeMix);
     runReverb (n, left, right);
     markStage (Studio::Stage::Reverb);
-    applyMaster (left, right, n);
+    master.process (block);
     markStage (Studio::Stage::Master);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)

@@ -14,6 +14,7 @@
 #include "rhythm/RhythmBox.h"
 #include "effects/ChorusPhaser.h"
 #include "effects/SpringReverb.h"
+#include "master/MasterStage.h"
 #include "tape/TapeDeck.h"
 #include "tape/TapeMemory.h"
 #include "tape/TapeStrip.h"
@@ -151,7 +152,6 @@ private:
     void runChorus (int numSamples);
     void runRhythmBox (int numSamples);
     void runReverb (int numSamples, float* left, float* right);
-    void applyMaster (float* left, float* right, int numSamples);
     void markStage (Studio::Stage stage);
 
     // The steps of mixTape.
@@ -205,11 +205,7 @@ private:
     std::array<Studio::TapeStrip, numTracks> tapeStrips;
     float liveSynthGain = 0.0f;
     float liveDrumGain = 0.0f;
-    float outputDc[4] = {};
-    float limiterGain = 1.0f;
-    float limiterRelease = 0.0f;
-    // Whether the master leaves out the per-sample work of silent blocks (only the tests turn it off).
-    bool masterSkipsSilence = true;
+    Studio::MasterStage master { parameters };
 
     double sampleRate = 48000.0;
     Studio::StageClock* stageClock = nullptr;
