@@ -56,13 +56,20 @@ struct StudioProcessorProbe
     static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
     static float limiterGain (const StudioProcessor& p) { return p.master.limiterGain; }
     static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.master.applyMaster (left, right, n); }
+    // The tape-and-mix stage on the processor's working channels, into an output pair and a send of
+    // the test's own.
+    static void mixTape (StudioProcessor& p, int n, float* left, float* right, float* send)
+    {
+        juce::MidiBuffer midi;
+        p.tapeMix.mixTape ({ n, p.scratch, midi, left, right }, send);
+    }
     // Turns every unit's skipping of silent blocks on or off, to compare the two.
     static void skipSilentBlocks (StudioProcessor& p, bool skip)
     {
         p.springReverb.skipWhenSilent = skip;
         p.chorus.skipWhenSilent = skip;
         p.synthLevel.skipWhenSilent = skip;
-        for (auto& strip : p.tapeStrips)
+        for (auto& strip : p.tapeMix.tapeStrips)
             strip.skipWhenSilent = skip;
         p.master.masterSkipsSilence = skip;
         p.rhythmBox.skipSilentBlocks (skip);

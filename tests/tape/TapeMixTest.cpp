@@ -37,7 +37,7 @@ struct MixRig
     {
         const juce::SpinLock::ScopedLockType hold (p->tapeDeck.lock);
         for (int b = 0; b < (int) (seconds * 48000.0 / 512.0); ++b)
-            p->mixTape (512, left.data(), right.data(), send.data());
+            StudioProcessorProbe::mixTape (*p, 512, left.data(), right.data(), send.data());
     }
 
     float meter (int t) const { return p->meterLevels[(size_t) t].load(); }
