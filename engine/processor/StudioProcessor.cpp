@@ -14,20 +14,6 @@ StudioProcessor::StudioProcessor()
     Studio::bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
     Studio::bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
     Studio::bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
-    Studio::bindRaw (parameters, Studio::tapeIds, tapeRaw, tapeDefaults);
-
-    for (int t = 0; t < numTracks; ++t)
-    {
-        std::array<juce::String, Studio::numTrackControls> trackIds;
-        std::array<const char*, Studio::numTrackControls> ids {};
-        for (int c = 0; c < Studio::numTrackControls; ++c)
-        {
-            trackIds[(size_t) c] = Studio::trackId (t, (Studio::TrackControl) c);
-            ids[(size_t) c] = trackIds[(size_t) c].toRawUTF8();
-        }
-        auto& strip = tapeStrips[(size_t) t];
-        Studio::bindRaw (parameters, ids, strip.raw, strip.defaults);
-    }
 
     noteMap.fill (-1);
     keyboardEvents.ensureSize (256);
@@ -47,11 +33,11 @@ void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     springReverb.prepare (sampleRate);
 
     const int maxBlock = std::max (512, samplesPerBlock);
-    tapeDeck.prepare (sampleRate, maxBlock);
+    tapeMix.prepare (sampleRate, maxBlock);
     if (scratch.getNumChannels() != Studio::Scratch::numChannels || scratch.getNumSamples() != maxBlock)
         scratch.setSize (Studio::Scratch::numChannels, maxBlock);
 
-    prepareMix();
+    master.prepare (sampleRate, maxBlock);
     prepareSynthLevel();
     noteMap.fill (-1);
 }
@@ -64,6 +50,7 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
+    const Studio::BlockContext block { n, scratch, midi, left, right };
 
     startBlock (n);
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
@@ -78,11 +65,11 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     markStage (Studio::Stage::Chorus);
     runRhythmBox (n);
     markStage (Studio::Stage::Rhythm);
-    mixTape (n, left, right, scratch.getWritePointer (Studio::Scratch::send));
+    tapeMix.process (block);
     markStage (Studio::Stage::TapeMix);
     runReverb (n, left, right);
     markStage (Studio::Stage::Reverb);
-    applyMaster (left, right, n);
+    master.process (block);
     markStage (Studio::Stage::Master);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
@@ -102,7 +89,7 @@ void StudioProcessor::readSettings()
 {
     updateSynthSettings();
     updateRhythmSettings();
-    updateTapeSettings();
+    tapeMix.readSettings();
 }
 
 // A program change lets go of every note.

@@ -14,9 +14,10 @@
 #include "rhythm/RhythmBox.h"
 #include "effects/ChorusPhaser.h"
 #include "effects/SpringReverb.h"
+#include "master/MasterStage.h"
 #include "tape/TapeDeck.h"
 #include "tape/TapeMemory.h"
-#include "tape/TapeStrip.h"
+#include "tape/TapeMixStage.h"
 
 namespace Studio
 {
@@ -125,8 +126,6 @@ public:
     // ---- Audio thread ---------------------------------------------------------------------------
     // The working channels of the current block (Studio::Scratch), for the tests to look into.
     juce::AudioBuffer<float> scratch;
-    // The tape section of a block, from the tape lock's try to its release (TapeStage.cpp).
-    void mixTape (int numSamples, float* left, float* right, float* send);
 
     // ---- The benchmark --------------------------------------------------------------------------
     // Told as each stage of a block finishes; null (the default) for none.
@@ -137,12 +136,11 @@ private:
     friend struct StudioProcessorProbe;
 
     // Block stages, in their order; each lives beside its unit (SynthStage.cpp, RhythmStage.cpp,
-    // EffectsStage.cpp, TapeStage.cpp).
+    // EffectsStage.cpp).
     void startBlock (int numSamples);
     void readSettings();
     void updateSynthSettings();
     void updateRhythmSettings();
-    void updateTapeSettings();
     void takeProgramChange();
     void applyRhythmCommands();
     void renderSynth (juce::MidiBuffer& midi, int numSamples);
@@ -151,36 +149,18 @@ private:
     void runChorus (int numSamples);
     void runRhythmBox (int numSamples);
     void runReverb (int numSamples, float* left, float* right);
-    void applyMaster (float* left, float* right, int numSamples);
     void markStage (Studio::Stage stage);
 
-    // The steps of mixTape.
-    struct Arming;
-    Arming armedTracks() const;
-    void applyTapeCommands();
-    void playTape (int numSamples, unsigned mask);
-    Studio::StripCoefficients stripCoefficients() const;
-    void runStrips (int numSamples, unsigned mask, const Studio::StripCoefficients& k, float* left, float* right,
-                    float* send);
-    void recordSource (int track, unsigned mask, int numSamples);
-    void recordTape (int numSamples, unsigned mask);
-    // c: the smoothing of the live gains, the strips' gain smoothing.
-    void runLiveMonitor (int numSamples, const Arming& arming, float c, float* left, float* right, float* send);
-    float tapeValue (int param) const noexcept;
-
     void prepareSynthLevel();
-    void prepareMix();
 
     std::array<std::atomic<float>*, Studio::RhythmParam::count> rhythmRaw {};
     std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
     std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
-    std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
     // Each raw value's default, in the same places, read in place of a value that is not a number.
     std::array<float, Studio::Q580Row::rawSize> q580Defaults {};
     std::array<float, Studio::RhythmParam::count> rhythmDefaults {};
     std::array<float, Studio::ChorusParam::count> chorusDefaults {};
     std::array<float, Studio::ReverbParam::count> reverbDefaults {};
-    std::array<float, Studio::TapeParam::count> tapeDefaults {};
 
     // Programs: written by the message thread, taken by the audio thread at its next block.
     std::atomic<int> currentProgram { 0 };
@@ -200,16 +180,9 @@ private:
     Studio::RhythmSettings rhythmSettings;
     Studio::ChorusPhaser chorus;
 
-    // Tape mix and master.
-    Studio::TapeSettings tapeSettings;
-    std::array<Studio::TapeStrip, numTracks> tapeStrips;
-    float liveSynthGain = 0.0f;
-    float liveDrumGain = 0.0f;
-    float outputDc[4] = {};
-    float limiterGain = 1.0f;
-    float limiterRelease = 0.0f;
-    // Whether the master leaves out the per-sample work of silent blocks (only the tests turn it off).
-    bool masterSkipsSilence = true;
+    // Tape mix and master; declared after the deck, the meters and the ring that the mix holds.
+    Studio::TapeMixStage tapeMix { parameters, tapeDeck, meterLevels, tapeFifo, tapeCommands };
+    Studio::MasterStage master { parameters };
 
     double sampleRate = 48000.0;
     Studio::StageClock* stageClock = nullptr;

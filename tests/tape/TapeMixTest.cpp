@@ -37,7 +37,7 @@ struct MixRig
     {
         const juce::SpinLock::ScopedLockType hold (p->tapeDeck.lock);
         for (int b = 0; b < (int) (seconds * 48000.0 / 512.0); ++b)
-            p->mixTape (512, left.data(), right.data(), send.data());
+            StudioProcessorProbe::mixTape (*p, 512, left.data(), right.data(), send.data());
     }
 
     float meter (int t) const { return p->meterLevels[(size_t) t].load(); }
@@ -253,7 +253,7 @@ TEST (TapeMix, LiveMonitorAndArming)
 }
 
 // Track 4 armed with Bounce records the sum of the playing tracks after their faders; a track
-// armed at the same time is left out of the sum.
+// armed at the same time (recording the synthesizer, which plays a note) is left out of the sum.
 TEST (TapeMix, BounceOntoTrackFour)
 {
     for (const bool alsoArmThree : { false, true })
@@ -269,7 +269,9 @@ TEST (TapeMix, BounceOntoTrackFour)
         if (alsoArmThree)
             Testing::setParam (*p, trackId (2, TrackControl::Arm), 1.0f);
         p->pushTapeCommand (Studio::TapeCommand::Record);
-        Testing::render (*p, 48000, 512);
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        Testing::render (*p, 48000, 512, note);
 
         const float sum = alsoArmThree ? 0.8f * (0.1f + 0.2f) : 0.8f * (0.1f + 0.2f + 0.3f);
         const float expected = std::tanh (sum) * 32767.0f;

@@ -2,7 +2,7 @@
 
 #include "ReferenceTesting.h"
 #include "TestHelpers.h"
-#include "tape/reference/MasterReference.h"
+#include "master/reference/MasterReference.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "tape/reference/MasterReference.h"
+#include "master/reference/MasterReference.h"
 #include "dsp/Smoothing.h"
 #include "tape/FaderLaw.h"
 
