@@ -79,7 +79,7 @@ Studio::StripCoefficients StudioProcessor::stripCoefficients() const
 
 void StudioProcessor::applyTapeCommands()
 {
-    Studio::drainCommands (tapeFifo, tapeCommands, [this] (int command) { tapeDeck.handleCommand (command); });
+    tapeCommands.drain ([this] (Studio::TapeCommand command) { tapeDeck.handleCommand (command); });
 }
 
 // The transport moves and the four tracks play onto their playback channels; an armed track is
