@@ -58,9 +58,10 @@ struct Deck
     }
 
     StudioProcessor proc;
+    Studio::DeskLink link { proc };
     Hardware::Look look;
     juce::Component desk;
-    Units::Nq4 face { proc, desk };
+    Units::Nq4 face { link, desk };
     Testing::RepaintLog& log = Testing::RepaintLog::attach (desk);
     juce::Image screen { juce::Image::ARGB, juce::roundToInt (620 * scale), juce::roundToInt (590 * scale), true };
     juce::AudioBuffer<float> buffer { 2, blockSize };
@@ -81,7 +82,7 @@ void measureTicks (const char* name, bool playing)
     if (playing)
     {
         deck.recordTones (20.0);
-        deck.proc.pushTapeCommand ((int) Studio::TapeCommand::Play);
+        deck.proc.pushTapeCommand (Studio::TapeCommand::Play);
     }
     deck.log.invalidateAll();
     deck.log.paintDirty (deck.screen, scale);

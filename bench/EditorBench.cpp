@@ -73,7 +73,7 @@ double paintTime (StudioEditor& editor, juce::Component* part = nullptr)
 void measureEditorPaint()
 {
     auto processor = preparedStudio();
-    StudioEditor editor (*processor);
+    StudioEditor editor (*processor, Studio::DeskLink (*processor));
     for (float scale : { 1.0f, 1.5f })
     {
         editor.setSize (juce::roundToInt (1440.0f * scale), juce::roundToInt (1000.0f * scale));
@@ -113,7 +113,7 @@ double tickTime (StudioEditor& editor, juce::Image& window, const std::function<
 void measureEditorTick()
 {
     auto processor = preparedStudio();
-    StudioEditor editor (*processor);
+    StudioEditor editor (*processor, Studio::DeskLink (*processor));
     editor.setSize (2160, 1500);
     juce::Image window (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
     juce::AudioBuffer<float> block (2, 512);

@@ -68,22 +68,22 @@ void drawKeyAndLampLegends (juce::Graphics& g)
 }
 } // namespace
 
-Gu16::Gu16 (StudioProcessor& processor, juce::Component& desk)
-    : patternDial (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::pattern], "Rhythm",
+Gu16::Gu16 (Studio::DeskLink& studio, juce::Component& desk)
+    : patternDial (studio.parameters, Studio::rhythmIds[Studio::RhythmParam::pattern], "Rhythm",
                    juce::String::fromUTF8 ("7 \xc2\xb7 8 are 12 steps")),
-      modeSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::mode], "Mode", {}),
-      variationSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::variation], "Variation", {}),
-      fillInSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::fillIn], "Fill-in", {}),
+      modeSwitch (studio.parameters, Studio::rhythmIds[Studio::RhythmParam::mode], "Mode", {}),
+      variationSwitch (studio.parameters, Studio::rhythmIds[Studio::RhythmParam::variation], "Variation", {}),
+      fillInSwitch (studio.parameters, Studio::rhythmIds[Studio::RhythmParam::fillIn], "Fill-in", {}),
       // The panel has room for short names only; the parameter's choice texts are the kits' full names.
-      kitSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::kit], "Sound",
+      kitSwitch (studio.parameters, Studio::rhythmIds[Studio::RhythmParam::kit], "Sound",
                  { "Rubber", "Pocket", "Disco", "Studio" }),
-      instrumentSwitch (processor.parameters, Studio::rhythmIds[Studio::RhythmParam::instrument], "Instrument",
+      instrumentSwitch (studio.parameters, Studio::rhythmIds[Studio::RhythmParam::instrument], "Instrument",
                         { "Kick", "Snare", "Hat 1", "Hat 2", "Cym" }),
-      proc (processor),
-      modeValue (*processor.parameters.getRawParameterValue (Studio::rhythmIds[Studio::RhythmParam::mode]))
+      link (studio),
+      modeValue (*studio.parameters.getRawParameterValue (Studio::rhythmIds[Studio::RhythmParam::mode]))
 {
     for (const auto& place : knobs)
-        addControl (makeKnob (proc.parameters, place, desk), place.bounds);
+        addControl (makeKnob (link.parameters, place, desk), place.bounds);
 
     for (auto* c : std::initializer_list<juce::Component*> { &patternDial, &modeSwitch, &variationSwitch, &fillInSwitch,
                                                              &kitSwitch, &instrumentSwitch })
@@ -114,17 +114,17 @@ void Gu16::resized()
 
 void Gu16::rhythmStartClicked()
 {
-    proc.pushRhythmCommand (Studio::RhythmCommand::Start);
+    link.pushRhythmCommand (Studio::RhythmCommand::Start);
 }
 
 void Gu16::rhythmStopClicked()
 {
-    proc.pushRhythmCommand (Studio::RhythmCommand::Stop);
+    link.pushRhythmCommand (Studio::RhythmCommand::Stop);
 }
 
 void Gu16::tick()
 {
-    const int step = proc.rhythmBox.displayStep.load (std::memory_order_relaxed);
+    const int step = link.displayStep();
     const bool write = modeValue.load (std::memory_order_relaxed) >= 0.5f;
     // The Beat lamp marks the first step of every four; -1 (stopped) leaves it dark.
     const bool beat = step >= 0 && step % 4 == 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hardware.h"
-#include "processor/StudioProcessor.h"
+#include "processor/DeskLink.h"
 #include "Unit.h"
 
 namespace Units
@@ -11,7 +11,7 @@ namespace Units
 class Gu16 : public Unit
 {
 public:
-    Gu16 (StudioProcessor& processor, juce::Component& desk);
+    Gu16 (Studio::DeskLink& studio, juce::Component& desk);
 
     void resized() override;
     void tick() override;
@@ -33,7 +33,7 @@ private:
     void rhythmStartClicked();
     void rhythmStopClicked();
 
-    StudioProcessor& proc;
+    Studio::DeskLink& link;
     const std::atomic<float>& modeValue;
     bool writeLedOn = false;
     bool beatLedOn = false;

@@ -55,24 +55,27 @@ void drawCase (juce::Graphics& g, float w, float h)
 
 void drawJack (juce::Graphics& g, juce::Point<float> centre, const char* legend)
 {
-    const std::pair<float, juce::uint32> rings[] = {
-        { 11.0f, 0xffe2e4e6 }, { 8.5f, 0xff7c8085 }, { 6.5f, 0xffc9ccd0 }, { 4.0f, 0xff050505 }
-    };
-    for (const auto& [radius, colour] : rings)
+    struct Ring
     {
-        g.setColour (juce::Colour (colour));
-        g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre));
+        float radius;
+        juce::uint32 colour;
+    };
+    const Ring rings[] = { { 11.0f, 0xffe2e4e6 }, { 8.5f, 0xff7c8085 }, { 6.5f, 0xffc9ccd0 }, { 4.0f, 0xff050505 } };
+    for (const auto& ring : rings)
+    {
+        g.setColour (juce::Colour (ring.colour));
+        g.fillEllipse (juce::Rectangle<float> (2.0f * ring.radius, 2.0f * ring.radius).withCentre (centre));
     }
     drawLegend (g, legend, { centre.x - 20.0f, 118.0f, 40.0f, 14.0f }, 9.0f, Hardware::colours::darkLabel,
                 juce::Justification::centred);
 }
 } // namespace
 
-Hy2::Hy2 (StudioProcessor& processor, juce::Component& desk)
-    : proc (processor)
+Hy2::Hy2 (Studio::DeskLink& studio, juce::Component& desk)
+    : link (studio)
 {
     for (const auto& place : knobs)
-        addControl (makeKnob (proc.parameters, place, desk), place.bounds);
+        addControl (makeKnob (link.parameters, place, desk), place.bounds);
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTitle ("HY-2 spring reverb: click the case to shake the springs");
@@ -80,7 +83,7 @@ Hy2::Hy2 (StudioProcessor& processor, juce::Component& desk)
 
 void Hy2::kick (float strength)
 {
-    proc.springReverb.kick.store (juce::jmax (0.0f, strength));
+    link.kickReverb (juce::jmax (0.0f, strength));
     lastKick = strength;
     lastKickMs = shakeStartMs = clock();
     shakeAmount = strength;

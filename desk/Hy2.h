@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hardware.h"
-#include "processor/StudioProcessor.h"
+#include "processor/DeskLink.h"
 #include "Unit.h"
 
 #include <functional>
@@ -15,7 +15,7 @@ namespace Units
 class Hy2 : public Unit
 {
 public:
-    Hy2 (StudioProcessor& processor, juce::Component& desk);
+    Hy2 (Studio::DeskLink& studio, juce::Component& desk);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -31,7 +31,7 @@ protected:
 private:
     void kick (float strength);
 
-    StudioProcessor& proc;
+    Studio::DeskLink& link;
     float lastKick = 0.0f;
     juce::uint32 lastKickMs = 0;
     juce::uint32 shakeStartMs = 0;

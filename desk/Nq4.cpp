@@ -54,11 +54,11 @@ const juce::Identifier styleKey { "style" };
 constexpr int plateTop = 548, plateHeight = 22;
 } // namespace
 
-Nq4::Inspection::Inspection (StudioProcessor& processor, juce::Component& desk)
+Nq4::Inspection::Inspection (Studio::DeskLink& studio, juce::Component& desk)
 {
     for (const auto& t : trimmers)
     {
-        knobs.push_back (Hardware::makeControl (processor.parameters, t.paramId, t.title,
+        knobs.push_back (Hardware::makeControl (studio.parameters, t.paramId, t.title,
                                                 juce::Slider::RotaryVerticalDrag, "cream", desk));
         addAndMakeVisible (knobs.back()->slider);
     }
@@ -90,11 +90,11 @@ void Nq4::Hatch::mouseUp (const juce::MouseEvent&)
 
 float Nq4::VuMeter::level() const
 {
-    return proc.meterLevels[(size_t) juce::jlimit (0, 3, track)].load();
+    return link.meterLevel (track);
 }
 
-Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
-    : proc (processor), cassette (processor), counter (processor), inspection (processor, desk)
+Nq4::Nq4 (Studio::DeskLink& studio, juce::Component& desk)
+    : link (studio), cassette (studio), counter (studio), inspection (studio, desk)
 {
     // The moving displays paint their whole bounds, so nothing beneath them is painted again.
     cassette.setOpaque (true);
@@ -103,7 +103,7 @@ Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
     addAndMakeVisible (counter);
     for (int t = 0; t < 4; ++t)
     {
-        meters.push_back (std::make_unique<VuMeter> (proc, t));
+        meters.push_back (std::make_unique<VuMeter> (link, t));
         meters.back()->setOpaque (true);
         addAndMakeVisible (*meters.back());
     }
@@ -128,21 +128,26 @@ Nq4::Nq4 (StudioProcessor& processor, juce::Component& desk)
 
 void Nq4::buildKeys()
 {
-    const std::array<std::pair<juce::TextButton*, int>, 8> keys { {
-        { &recButton, (int) Studio::TapeCommand::Record },
-        { &playButton, (int) Studio::TapeCommand::Play },
-        { &rewButton, (int) Studio::TapeCommand::Rewind },
-        { &ffwButton, (int) Studio::TapeCommand::FastForward },
-        { &stopButton, (int) Studio::TapeCommand::Stop },
-        { &pauseButton, (int) Studio::TapeCommand::Pause },
-        { &resetCounterButton, (int) Studio::TapeCommand::ResetCounter },
-        { &returnToZeroButton, (int) Studio::TapeCommand::ReturnToZero },
+    struct Key
+    {
+        juce::TextButton* button;
+        Studio::TapeCommand command;
+    };
+    const std::array<Key, 8> keys { {
+        { &recButton, Studio::TapeCommand::Record },
+        { &playButton, Studio::TapeCommand::Play },
+        { &rewButton, Studio::TapeCommand::Rewind },
+        { &ffwButton, Studio::TapeCommand::FastForward },
+        { &stopButton, Studio::TapeCommand::Stop },
+        { &pauseButton, Studio::TapeCommand::Pause },
+        { &resetCounterButton, Studio::TapeCommand::ResetCounter },
+        { &returnToZeroButton, Studio::TapeCommand::ReturnToZero },
     } };
     // The keys keep no state: their lamps follow the published transport in tick().
     for (const auto& key : keys)
     {
-        key.first->onClick = [this, command = key.second] { proc.pushTapeCommand (command); };
-        addAndMakeVisible (*key.first);
+        key.button->onClick = [this, command = key.command] { link.pushTapeCommand (command); };
+        addAndMakeVisible (*key.button);
     }
 
     recButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffc62a1c));
@@ -152,7 +157,7 @@ void Nq4::buildKeys()
 
     nrSwitch.getProperties().set (styleKey, "switch");
     nrAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        proc.parameters, Studio::tapeIds[Studio::TapeParam::nr], nrSwitch);
+        link.parameters, Studio::tapeIds[Studio::TapeParam::nr], nrSwitch);
     addAndMakeVisible (nrSwitch);
 }
 
@@ -160,13 +165,13 @@ void Nq4::buildStrip (int track, juce::Component& desk)
 {
     auto& strip = strips[(size_t) track];
     strip.source = std::make_unique<Hardware::Segmented> (
-        proc.parameters, Studio::trackId (track, Studio::TrackControl::Input), sourceOptions);
+        link.parameters, Studio::trackId (track, Studio::TrackControl::Input), sourceOptions);
     // An unnamed track's plate shows its source, and the plates live in the cached face.
     strip.source->onChange = [this] { renderFaceAgain(); };
     addAndMakeVisible (*strip.source);
 
     strip.armAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        proc.parameters, Studio::trackId (track, Studio::TrackControl::Arm), strip.arm);
+        link.parameters, Studio::trackId (track, Studio::TrackControl::Arm), strip.arm);
     addAndMakeVisible (strip.arm);
     strip.area = stripArea (track);
 
@@ -180,14 +185,14 @@ void Nq4::buildStrip (int track, juce::Component& desk)
 void Nq4::addKnob (const juce::String& paramId, const juce::String& title, juce::Rectangle<int> bounds,
                    juce::Component& desk)
 {
-    addControl (Hardware::makeControl (proc.parameters, paramId, title, juce::Slider::RotaryVerticalDrag, "silver", desk),
+    addControl (Hardware::makeControl (link.parameters, paramId, title, juce::Slider::RotaryVerticalDrag, "silver", desk),
                 bounds);
 }
 
 void Nq4::addFader (const juce::String& paramId, const juce::String& title, const juce::String& style,
                     juce::Rectangle<int> bounds, juce::Component& desk)
 {
-    addControl (Hardware::makeControl (proc.parameters, paramId, title, juce::Slider::LinearVertical, style, desk),
+    addControl (Hardware::makeControl (link.parameters, paramId, title, juce::Slider::LinearVertical, style, desk),
                 bounds);
 }
 
@@ -226,7 +231,7 @@ juce::Rectangle<float> Nq4::plateArea (int track) const
 juce::String Nq4::plateText (int track) const
 {
     static const std::array<const char*, 4> plateSources { "", "Q580", "Drums", "Bounce" };
-    const auto name = proc.trackName (track);
+    const auto name = link.trackName (track);
     if (name.isNotEmpty())
         return name;
     return plateSources[(size_t) juce::jlimit (0, 3, strips[(size_t) track].source->selected)];
@@ -245,8 +250,8 @@ void Nq4::mouseDown (const juce::MouseEvent& e)
 
 void Nq4::openPlate (int track)
 {
-    pen.write (*this, plateArea (track).toNearestInt(), proc.trackName (track), 16.0f, juce::Justification::centred,
-               [this, track] (const juce::String& text) { proc.setTrackName (track, text); });
+    pen.write (*this, plateArea (track).toNearestInt(), link.trackName (track), 16.0f, juce::Justification::centred,
+               [this, track] (const juce::String& text) { link.setTrackName (track, text); });
     // The plate under the pen is drawn without its name while the user writes.
     renderFaceAgain();
 }
@@ -276,8 +281,8 @@ void Nq4::closeClicked()
 
 bool Nq4::recordLedLit() const
 {
-    return proc.tapeDeck.displayTransport.load() == Studio::TransportState::Recording
-           && ! proc.tapeDeck.displayPaused.load();
+    return link.displayTransport() == Studio::TransportState::Recording
+           && ! link.displayPaused();
 }
 
 void Nq4::tick()
@@ -286,7 +291,7 @@ void Nq4::tick()
     bool namesChanged = false;
     for (int t = 0; t < (int) shownNames.size(); ++t)
     {
-        const auto name = proc.trackName (t);
+        const auto name = link.trackName (t);
         if (name != shownNames[(size_t) t])
         {
             shownNames[(size_t) t] = name;
@@ -296,8 +301,7 @@ void Nq4::tick()
     if (namesChanged)
         renderFaceAgain();
 
-    const auto& deck = proc.tapeDeck;
-    if (std::abs (deck.counterSeconds.load() - counter.shownCount) > 0.004)
+    if (std::abs (link.counterSeconds() - counter.shownCount) > 0.004)
         counter.repaint();
 
     for (auto& meter : meters)
@@ -319,11 +323,11 @@ void Nq4::tick()
 void Nq4::lightKeys()
 {
     using State = Studio::TransportState;
-    const auto state = proc.tapeDeck.displayTransport.load();
+    const auto state = link.displayTransport();
     recButton.setToggleState (state == State::Recording, juce::dontSendNotification);
     playButton.setToggleState (state == State::Playing || state == State::Recording, juce::dontSendNotification);
     rewButton.setToggleState (state == State::Rewinding, juce::dontSendNotification);
     ffwButton.setToggleState (state == State::FastForwarding, juce::dontSendNotification);
-    pauseButton.setToggleState (proc.tapeDeck.displayPaused.load(), juce::dontSendNotification);
+    pauseButton.setToggleState (link.displayPaused(), juce::dontSendNotification);
 }
 } // namespace Units

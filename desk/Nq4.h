@@ -2,7 +2,7 @@
 
 #include "Hardware.h"
 #include "PaperPen.h"
-#include "processor/StudioProcessor.h"
+#include "processor/DeskLink.h"
 #include "Unit.h"
 
 #include <array>
@@ -17,13 +17,13 @@ namespace Units
 // and master section, and a service hatch over the seven tape-character trimmers.
 //
 // Message thread only. The face acts on the engine through its controls' attachments, the tape
-// command ring and the processor's track names; it reads the engine only in tick() and in the
+// command ring and the track names; it reads the engine only in tick() and in the
 // displays' paint functions, from the published atomics.
 class Nq4 : public Unit
 {
 public:
     // `desk` is only where the knobs show their value pop-ups.
-    Nq4 (StudioProcessor& processor, juce::Component& desk);
+    Nq4 (Studio::DeskLink& studio, juce::Component& desk);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override;
@@ -43,7 +43,7 @@ public:
     class Cassette : public juce::Component
     {
     public:
-        explicit Cassette (StudioProcessor& processor) : proc (processor) {}
+        explicit Cassette (Studio::DeskLink& studio) : link (studio) {}
         void paint (juce::Graphics& g) override;
 
         // Whether the tape moved or a text changed since the last paint.
@@ -60,7 +60,7 @@ public:
         struct Packs { float left, right; };
         static Packs packs (double positionSeconds);
 
-        StudioProcessor& proc;
+        Studio::DeskLink& link;
         double shownPosition = -1.0;
         juce::String shownStatus, shownRecordedTo, shownLabel;
     };
@@ -69,7 +69,7 @@ public:
     class Counter : public juce::Component
     {
     public:
-        explicit Counter (StudioProcessor& processor) : proc (processor) {}
+        explicit Counter (Studio::DeskLink& studio) : link (studio) {}
         void paint (juce::Graphics& g) override;
 
         // A wheel shows `digit` and, `roll` of the way on (0..1), the next digit coming up.
@@ -77,7 +77,7 @@ public:
         // Hundreds, tens and units wheels for a counter reading.
         static std::array<Wheel, 3> wheels (double counterSeconds);
 
-        StudioProcessor& proc;
+        Studio::DeskLink& link;
         double shownCount = 1.0e9; // never a real reading, so the first tick repaints
     };
 
@@ -85,7 +85,7 @@ public:
     class VuMeter : public juce::Component
     {
     public:
-        VuMeter (StudioProcessor& processor, int trackIndex) : proc (processor), track (trackIndex) {}
+        VuMeter (Studio::DeskLink& studio, int trackIndex) : link (studio), track (trackIndex) {}
         void paint (juce::Graphics& g) override;
 
         // The needle's angle (radians clockwise from upright) for a published level; 0 VU is -18 dBFS.
@@ -95,7 +95,7 @@ public:
         // The level of this meter's track, published by the audio thread.
         float level() const;
 
-        StudioProcessor& proc;
+        Studio::DeskLink& link;
         int track;
         float shownLevel = -1.0f;
     };
@@ -115,7 +115,7 @@ public:
     class Inspection : public juce::Component
     {
     public:
-        Inspection (StudioProcessor& processor, juce::Component& desk);
+        Inspection (Studio::DeskLink& studio, juce::Component& desk);
         void paint (juce::Graphics& g) override;
         void resized() override;
 
@@ -131,7 +131,7 @@ public:
         juce::Rectangle<int> area;
     };
 
-    StudioProcessor& proc;
+    Studio::DeskLink& link;
     PaperPen pen;
     std::array<juce::String, 4> shownNames;
     Cassette cassette;

@@ -154,29 +154,28 @@ void Nq4::paintOver (juce::Graphics& g)
 juce::String Nq4::Cassette::status() const
 {
     static const std::array<const char*, 5> stateNames { "Stopped", "Play", "Record", "Fast forward", "Rewind" };
-    const auto& deck = proc.tapeDeck;
-    const juce::String state = deck.displayPaused.load()
+    const juce::String state = link.displayPaused()
                                    ? "Paused"
-                                   : stateNames[(size_t) juce::jlimit (0, 4, (int) deck.displayTransport.load())];
-    return state + "   " + minutes (deck.positionSeconds.load()) + " / " + minutes (tapeSeconds);
+                                   : stateNames[(size_t) juce::jlimit (0, 4, (int) link.displayTransport())];
+    return state + "   " + minutes (link.positionSeconds()) + " / " + minutes (tapeSeconds);
 }
 
 juce::String Nq4::Cassette::recordedTo() const
 {
-    const double recorded = (double) proc.tapeDeck.recordedLength.load() / Studio::TapeDeck::tapeRate;
+    const double recorded = (double) link.recordedLength() / Studio::TapeDeck::tapeRate;
     return recorded > 0.0 ? "recorded to " + minutes (recorded) : juce::String();
 }
 
 juce::String Nq4::Cassette::label() const
 {
-    return proc.sheetTitle() + utf8 ("  \xc2\xb7  side A");
+    return link.sheetTitle() + utf8 ("  \xc2\xb7  side A");
 }
 
 bool Nq4::Cassette::changed() const
 {
     // The recorded length and the title change without the tape moving when a tape is loaded or
     // blanked at position 0, or when the sheet is retitled.
-    return std::abs (proc.tapeDeck.positionSeconds.load() - shownPosition) > 0.003 || status() != shownStatus
+    return std::abs (link.positionSeconds() - shownPosition) > 0.003 || status() != shownStatus
            || recordedTo() != shownRecordedTo || label() != shownLabel;
 }
 
@@ -210,7 +209,7 @@ void drawReel (juce::Graphics& g, juce::Point<float> c, float packRadius, float 
 
 void Nq4::Cassette::paint (juce::Graphics& g)
 {
-    const double position = proc.tapeDeck.positionSeconds.load();
+    const double position = link.positionSeconds();
     shownPosition = position;
     shownStatus = status();
     shownRecordedTo = recordedTo();
@@ -274,7 +273,7 @@ std::array<Nq4::Counter::Wheel, 3> Nq4::Counter::wheels (double counterSeconds)
 
 void Nq4::Counter::paint (juce::Graphics& g)
 {
-    shownCount = proc.tapeDeck.counterSeconds.load();
+    shownCount = link.counterSeconds();
     const auto w = (float) getWidth(), h = (float) getHeight();
     fillOpenCorners (g, *this, 3.0f, faceBehind (*this));
     g.setColour (juce::Colour (0xff0a0a0b));

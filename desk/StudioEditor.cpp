@@ -1,5 +1,7 @@
 #include "StudioEditor.h"
 
+#include "processor/StudioProcessor.h"
+
 #include <cmath>
 
 namespace
@@ -42,19 +44,22 @@ void showOnScreen (const juce::MessageBoxOptions& options, std::function<void (i
 }
 } // namespace
 
-juce::AudioProcessorEditor* Studio::makeStudioEditor (StudioProcessor& studio) { return new StudioEditor (studio); }
+juce::AudioProcessorEditor* Studio::makeStudioEditor (StudioProcessor& studio)
+{
+    return new StudioEditor (studio, Studio::DeskLink (studio));
+}
 
-StudioEditor::StudioEditor (StudioProcessor& studio)
-    : juce::AudioProcessorEditor (studio),
+StudioEditor::StudioEditor (juce::AudioProcessor& owner, Studio::DeskLink studio)
+    : juce::AudioProcessorEditor (owner),
       showBox (showOnScreen),
-      proc (studio),
-      nq4 (studio, desk),
-      gu16 (studio, desk),
-      yb1 (studio, desk),
-      hy2 (studio, desk),
-      sheet (studio),
-      panel (studio.parameters),
-      keys (studio.keyboardState)
+      link (studio),
+      nq4 (link, desk),
+      gu16 (link, desk),
+      yb1 (link, desk),
+      hy2 (link, desk),
+      sheet (link),
+      panel (link.parameters),
+      keys (link.keyboardState)
 {
     setLookAndFeel (&look);
     layOut();
@@ -103,7 +108,7 @@ void StudioEditor::layOut()
     prevButton.setBounds (806, 16, 30, 30);
     nextButton.setBounds (1074, 16, 30, 30);
 
-    octaveKnob = Hardware::makeControl (proc.parameters, Studio::Q580Id::octave, "Keys octave",
+    octaveKnob = Hardware::makeControl (link.parameters, Studio::Q580Id::octave, "Keys octave",
                                         juce::Slider::RotaryVerticalDrag, "black", desk);
     desk.addAndMakeVisible (octaveKnob->slider);
     octaveKnob->slider.setBounds (1150, 12, 36, 36);
@@ -297,7 +302,7 @@ void StudioEditor::updateDisplay()
     juce::String text;
     if (touchedParam >= 0)
     {
-        const float v = proc.q580Raw[(size_t) touchedParam]->load();
+        const float v = link.q580Raw[(size_t) touchedParam]->load();
         // A touched row stays watched: any later change of its value shows it again.
         if (std::abs (v - touchedValue) > 0.000001f)
         {
@@ -308,7 +313,7 @@ void StudioEditor::updateDisplay()
         {
             auto value = Studio::q580Text (touchedParam, v);
             if (touchedParam == Studio::Q580Row::mode && value == "III Square"
-                && proc.q580Raw[Studio::Q580Row::squarePulse]->load() >= 0.5f)
+                && link.q580Raw[Studio::Q580Row::squarePulse]->load() >= 0.5f)
                 value = "III Pulse";
             text = juce::String (Studio::q580Params[(size_t) touchedParam].name) + "  " + value;
         }
@@ -324,13 +329,13 @@ void StudioEditor::updateDisplay()
 
 juce::String StudioEditor::programLine()
 {
-    const int p = proc.getCurrentProgram();
-    return juce::String (p + 1).paddedLeft ('0', 2) + " " + proc.getProgramName (p);
+    const int p = link.getCurrentProgram();
+    return juce::String (p + 1).paddedLeft ('0', 2) + " " + link.getProgramName (p);
 }
 
 void StudioEditor::shiftOctave (int delta)
 {
-    auto* param = proc.parameters.getParameter (Studio::Q580Id::octave);
+    auto* param = link.parameters.getParameter (Studio::Q580Id::octave);
     if (param == nullptr)
         return;
     const int current = juce::roundToInt (param->convertFrom0to1 (param->getValue()));
@@ -342,15 +347,15 @@ void StudioEditor::shiftOctave (int delta)
 
 void StudioEditor::stepProgram (int delta)
 {
-    const int n = proc.getNumPrograms();
-    proc.setCurrentProgram ((n + proc.getCurrentProgram() + delta) % n);
+    const int n = link.getNumPrograms();
+    link.setCurrentProgram ((n + link.getCurrentProgram() + delta) % n);
     touchedParam = -1; // back to the program line, for good
 }
 
 void StudioEditor::panelTouched (int row)
 {
     touchedParam = row;
-    touchedValue = proc.q580Raw[(size_t) row]->load();
+    touchedValue = link.q580Raw[(size_t) row]->load();
     touchedAtMs = clock();
 }
 
@@ -387,7 +392,7 @@ void StudioEditor::saveFileChosen (const juce::File& chosen, std::function<void(
 void StudioEditor::writeTape (const juce::File& file, std::function<void()> afterSaved)
 {
     auto problem = Studio::SaveProblem::none;
-    if (! proc.saveTape (file, &problem))
+    if (! link.saveTape (file, &problem))
         warn ("Save tape", Studio::saveProblemMessage (problem, file));
     // From the message loop: what follows a save may close the window, and with it this editor and
     // the chooser whose callback is running.
@@ -397,7 +402,7 @@ void StudioEditor::writeTape (const juce::File& file, std::function<void()> afte
 
 void StudioEditor::whenTapeIsSafe (std::function<void()> goOn)
 {
-    if (! proc.tapeDeck.holdsUnsavedRecording())
+    if (! link.holdsUnsavedRecording())
     {
         goOn();
         return;
@@ -429,7 +434,7 @@ void StudioEditor::loadFileChosen (const juce::File& chosen)
     if (! chosen.existsAsFile())
         return;
     // Loading replaces the tape, as a new tape does: ask first when there is something to lose.
-    askFirstIf (proc.tapeDeck.holdsUnsavedRecording(), "Load tape",
+    askFirstIf (link.holdsUnsavedRecording(), "Load tape",
                 "Load \"" + chosen.getFileName() + "\" in place of this tape? " + loseTapeWarning, "Load tape",
                 [this, chosen] { readTape (chosen); });
 }
@@ -437,13 +442,13 @@ void StudioEditor::loadFileChosen (const juce::File& chosen)
 void StudioEditor::readTape (const juce::File& file)
 {
     // The tick picks the loaded tape up: the sheet and the deck's plates, cassette and counter.
-    if (! proc.loadTape (file))
+    if (! link.loadTape (file))
         warn ("Load tape", "That file couldn't be read as a tape.");
 }
 
 void StudioEditor::newTapeClicked()
 {
-    if (! proc.tapeDeck.holdsUnsavedRecording())
+    if (! link.holdsUnsavedRecording())
     {
         blankTapeConfirmed (1);
         return;
@@ -455,12 +460,12 @@ void StudioEditor::newTapeClicked()
 void StudioEditor::blankTapeConfirmed (int result)
 {
     if (result == 1)
-        proc.newTape();
+        link.newTape();
 }
 
 bool StudioEditor::tapeHoldsRecording() const
 {
-    return proc.tapeDeck.recordedLength.load() > 0;
+    return link.recordedLength() > 0;
 }
 
 void StudioEditor::askFirstIf (bool askFirst, const juce::String& title, const juce::String& message,

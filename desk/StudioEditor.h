@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/StudioProcessor.h"
+#include "processor/DeskLink.h"
 #include "Hardware.h"
 #include "Q580Panel.h"
 #include "Nq4.h"
@@ -24,7 +24,8 @@
 class StudioEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit StudioEditor (StudioProcessor& studio);
+    // `owner` is the processor whose window this is; the desk reaches it only through `studio`, its link.
+    StudioEditor (juce::AudioProcessor& owner, Studio::DeskLink studio);
     ~StudioEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -123,7 +124,7 @@ public:
     using BoxShower = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
     BoxShower showBox;
 
-    StudioProcessor& proc;
+    Studio::DeskLink link; // before the faces, which are built from it
     Hardware::Look look;
     Desk desk;
     Units::Nq4 nq4;

@@ -22,28 +22,28 @@ constexpr int lineSpacing = 30;
 constexpr double tapeSeconds = Studio::TapeDeck::trackLength / Studio::TapeDeck::tapeRate;
 } // namespace
 
-TrackSheet::TrackSheet (StudioProcessor& processor)
-    : proc (processor)
+TrackSheet::TrackSheet (Studio::DeskLink& studio)
+    : link (studio)
 {
 }
 
 juce::String TrackSheet::text() const
 {
     juce::StringArray lines;
-    lines.add (proc.sheetTitle());
+    lines.add (link.sheetTitle());
     for (int track = 0; track < numTracks; ++track)
         lines.add (trackLine (track));
 
     // The recorded length counts in real seconds, not whole ones: half a second recorded already
     // leaves "9:59 of tape left".
-    const auto recorded = (double) proc.tapeDeck.recordedLength.load() / Studio::TapeDeck::tapeRate;
+    const auto recorded = (double) link.recordedLength() / Studio::TapeDeck::tapeRate;
     lines.add (minutes (tapeSeconds - recorded) + " of tape left");
     return lines.joinIntoString ("\n");
 }
 
 juce::String TrackSheet::trackLine (int track) const
 {
-    auto line = proc.trackName (track);
+    auto line = link.trackName (track);
     if (line.isEmpty())
         line = sheetSources[juce::jlimit (0, 3, juce::roundToInt (trackParam (track, Studio::TrackControl::Input)))];
     if (isArmed (track))
@@ -58,7 +58,7 @@ bool TrackSheet::isArmed (int track) const
 
 float TrackSheet::trackParam (int track, Studio::TrackControl control) const
 {
-    return proc.parameters.getRawParameterValue (Studio::trackId (track, control))->load();
+    return link.parameters.getRawParameterValue (Studio::trackId (track, control))->load();
 }
 
 juce::Rectangle<int> TrackSheet::titleField() const
@@ -98,10 +98,10 @@ void TrackSheet::mouseDown (const juce::MouseEvent& e)
 
 void TrackSheet::writeTitle()
 {
-    pen.write (*this, titleField(), proc.sheetTitle(), titleHeight, juce::Justification::centredLeft,
+    pen.write (*this, titleField(), link.sheetTitle(), titleHeight, juce::Justification::centredLeft,
                [this] (const juce::String& written)
                {
-                   proc.setSheetTitle (written);
+                   link.setSheetTitle (written);
                    repaint();
                });
 }
@@ -109,10 +109,10 @@ void TrackSheet::writeTitle()
 void TrackSheet::writeLine (int track)
 {
     // The stored name only: an unnamed track starts empty, without its source or "(rec)".
-    pen.write (*this, lineField (track), proc.trackName (track), lineHeight, juce::Justification::bottomLeft,
+    pen.write (*this, lineField (track), link.trackName (track), lineHeight, juce::Justification::bottomLeft,
                [this, track] (const juce::String& written)
                {
-                   proc.setTrackName (track, written);
+                   link.setTrackName (track, written);
                    repaint();
                });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PaperPen.h"
-#include "processor/StudioProcessor.h"
+#include "processor/DeskLink.h"
 
 namespace Units
 {
@@ -12,7 +12,7 @@ namespace Units
 class TrackSheet : public juce::Component
 {
 public:
-    explicit TrackSheet (StudioProcessor& processor);
+    explicit TrackSheet (Studio::DeskLink& studio);
 
     // Six lines: the title, the four track lines, the tape left. The editor's tick repaints the
     // sheet when this differs from `shownText`.
@@ -44,7 +44,7 @@ private:
     void paintTrackLine (juce::Graphics& g, int track, const juce::String& line) const;
     void paintTapeLeft (juce::Graphics& g, const juce::String& line) const;
 
-    StudioProcessor& proc;
+    Studio::DeskLink& link;
     PaperPen pen;
     juce::String shown;
 };

@@ -48,15 +48,15 @@ void drawThumb (juce::Graphics& g, juce::Rectangle<float> modeArea, bool phaser)
 }
 } // namespace
 
-Yb1::Yb1 (StudioProcessor& processor, juce::Component& desk)
-    : footswitch (processor.parameters, Studio::chorusIds[Studio::ChorusParam::on]),
-      onAttachment (*processor.parameters.getParameter (Studio::chorusIds[Studio::ChorusParam::on]),
+Yb1::Yb1 (Studio::DeskLink& studio, juce::Component& desk)
+    : footswitch (studio.parameters, Studio::chorusIds[Studio::ChorusParam::on]),
+      onAttachment (*studio.parameters.getParameter (Studio::chorusIds[Studio::ChorusParam::on]),
                     [this] (float v) { onChanged (v); }, nullptr),
-      modeAttachment (*processor.parameters.getParameter (Studio::chorusIds[Studio::ChorusParam::mode]),
+      modeAttachment (*studio.parameters.getParameter (Studio::chorusIds[Studio::ChorusParam::mode]),
                       [this] (float v) { modeChanged (v); }, nullptr)
 {
     for (const auto& place : knobs)
-        addControl (makeKnob (processor.parameters, place, desk), place.bounds);
+        addControl (makeKnob (studio.parameters, place, desk), place.bounds);
 
     addAndMakeVisible (footswitch);
     onAttachment.sendInitialUpdate();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hardware.h"
-#include "processor/StudioProcessor.h"
+#include "processor/DeskLink.h"
 #include "Unit.h"
 
 namespace Units
@@ -12,8 +12,8 @@ namespace Units
 class Yb1 : public Unit
 {
 public:
-    // Only the parameter tree is used; the face keeps no reference to the processor.
-    Yb1 (StudioProcessor& processor, juce::Component& desk);
+    // Only the parameter tree is used; the face keeps no reference to the link.
+    Yb1 (Studio::DeskLink& studio, juce::Component& desk);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override;

@@ -108,12 +108,9 @@ void StudioProcessor::markStage (Studio::Stage stage)
         stageClock->stageDone (stage);
 }
 
-void StudioProcessor::pushTapeCommand (int command) { Studio::pushCommand (tapeFifo, tapeCommands, command); }
+void StudioProcessor::pushTapeCommand (Studio::TapeCommand command) { tapeCommands.push (command); }
 
-void StudioProcessor::pushRhythmCommand (Studio::RhythmCommand command)
-{
-    Studio::pushCommand (rhythmFifo, rhythmCommands, (int) command);
-}
+void StudioProcessor::pushRhythmCommand (Studio::RhythmCommand command) { rhythmCommands.push (command); }
 
 double StudioProcessor::getTailLengthSeconds() const { return 4.0; }
 bool StudioProcessor::acceptsMidi() const { return true; }

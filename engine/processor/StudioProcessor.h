@@ -38,6 +38,7 @@ struct StageClock
 // atomics and the raw parameter values, calls the command rings, the sheet texts and the tape files,
 // and changes parameters through the parameter tree. It never touches a unit's working state: that
 // is private, and the tests reach it through StudioProcessorProbe and TapeDeckProbe.
+// The desk itself sees only a Studio::DeskLink (DeskLink.h), built from these.
 class StudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -84,15 +85,13 @@ public:
     std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
 
     // ---- Message thread: commands to the audio thread ------------------------------------------
-    // Queue a Studio::TapeCommand code or a Studio::RhythmCommand; a full ring drops it.
-    void pushTapeCommand (int command);
+    // Queue a tape or rhythm command; a full ring drops it.
+    void pushTapeCommand (Studio::TapeCommand command);
     void pushRhythmCommand (Studio::RhythmCommand command);
 
     // The rings behind them: the audio thread drains each once per block.
-    Studio::CommandSlots tapeCommands {};
-    juce::AbstractFifo tapeFifo { Studio::commandRingSize };
-    Studio::CommandSlots rhythmCommands {};
-    juce::AbstractFifo rhythmFifo { Studio::commandRingSize };
+    Studio::CommandRing<Studio::TapeCommand> tapeCommands;
+    Studio::CommandRing<Studio::RhythmCommand> rhythmCommands;
 
     // ---- Message thread: sheet texts (State.cpp) -----------------------------------------------
     // Properties of the parameter tree's state, so they travel with it. The setters make the text
@@ -181,7 +180,7 @@ private:
     Studio::ChorusPhaser chorus;
 
     // Tape mix and master; declared after the deck, the meters and the ring that the mix holds.
-    Studio::TapeMixStage tapeMix { parameters, tapeDeck, meterLevels, tapeFifo, tapeCommands };
+    Studio::TapeMixStage tapeMix { parameters, tapeDeck, meterLevels, tapeCommands };
     Studio::MasterStage master { parameters };
 
     double sampleRate = 48000.0;

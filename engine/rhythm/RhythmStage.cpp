@@ -27,8 +27,8 @@ void StudioProcessor::updateRhythmSettings()
 // Start starts the box; any other code works as its Stop key.
 void StudioProcessor::applyRhythmCommands()
 {
-    Studio::drainCommands (rhythmFifo, rhythmCommands, [this] (int command) {
-        if (command == (int) Studio::RhythmCommand::Start)
+    rhythmCommands.drain ([this] (Studio::RhythmCommand command) {
+        if (command == Studio::RhythmCommand::Start)
             rhythmBox.pressStart (rhythmSettings);
         else
             rhythmBox.pressStop (rhythmSettings);

@@ -17,21 +17,19 @@ namespace Studio
 {
 enum class VectorUnit; // dsp/simd/VectorUnit.h
 
-// The codes of the tape command ring: the transport keys 1 to 6, the counter buttons 7 and 8.
-namespace TapeCommand
+// The tape command ring's commands: the transport keys 1 to 6, the counter buttons 7 and 8. Any other
+// value of the type is a command the deck ignores.
+enum class TapeCommand : int
 {
-    enum : int
-    {
-        Play = 1,
-        Record = 2,
-        Stop = 3,
-        Pause = 4,
-        FastForward = 5,
-        Rewind = 6,
-        ReturnToZero = 7,
-        ResetCounter = 8
-    };
-}
+    Play = 1,
+    Record = 2,
+    Stop = 3,
+    Pause = 4,
+    FastForward = 5,
+    Rewind = 6,
+    ReturnToZero = 7,
+    ResetCounter = 8
+};
 
 // What the transport is doing; pausing is a separate flag.
 enum class TransportState : int { Stopped, Playing, Recording, FastForwarding, Rewinding };
@@ -110,8 +108,8 @@ public:
     void prepare (double newHostRate, int blockSize);
 
     // ---- Audio thread, holding `lock` ----------------------------------------------------------
-    // One code from the tape command ring; codes outside 1..8 do nothing.
-    void handleCommand (int command) noexcept;
+    // One command from the tape command ring; a value outside 1..8 does nothing.
+    void handleCommand (TapeCommand command) noexcept;
     // Moves the tape through one block and writes the four tracks' playback, then publishes.
     // recordMask: the tracks armed to record (see recordBlock); a track is silent in the playback
     // wherever the block's record write may touch it (WriteReach).

@@ -10,8 +10,8 @@ bool inMask (unsigned mask, int track) { return ((mask >> track) & 1u) != 0; }
 } // namespace
 
 TapeMixStage::TapeMixStage (juce::AudioProcessorValueTreeState& tree, TapeDeck& deck, MeterLevels& levels,
-                            juce::AbstractFifo& fifo, const CommandSlots& slots)
-    : tapeDeck (deck), meterLevels (levels), commandFifo (fifo), commandSlots (slots)
+                            CommandRing<TapeCommand>& tapeCommands)
+    : tapeDeck (deck), meterLevels (levels), commands (tapeCommands)
 {
     tapeRaw.bind (tree, tapeIds);
     for (int t = 0; t < numTracks; ++t)
@@ -89,7 +89,7 @@ StripCoefficients TapeMixStage::stripCoefficients() const
 
 void TapeMixStage::applyTapeCommands()
 {
-    drainCommands (commandFifo, commandSlots, [this] (int command) { tapeDeck.handleCommand (command); });
+    commands.drain ([this] (TapeCommand command) { tapeDeck.handleCommand (command); });
 }
 
 // The transport moves and the four tracks play onto their playback channels; an armed track is

@@ -28,9 +28,9 @@ public:
     using MeterLevels = std::array<std::atomic<float>, numTracks>;
 
     // The deck and the meter levels are the processor's, published to the desk; the tape command
-    // ring (its fifo and slots) is the processor's too, drained only while the stage holds the lock.
+    // ring is the processor's too, drained only while the stage holds the lock.
     TapeMixStage (juce::AudioProcessorValueTreeState& tree, TapeDeck& deck, MeterLevels& meterLevels,
-                  juce::AbstractFifo& commandFifo, const CommandSlots& commandSlots);
+                  CommandRing<TapeCommand>& commands);
 
     // Message thread, no block running: prepares the deck for the rate and block size, and reset().
     void prepare (double sampleRate, int maxBlock);
@@ -67,8 +67,7 @@ private:
 
     TapeDeck& tapeDeck;
     MeterLevels& meterLevels;
-    juce::AbstractFifo& commandFifo;
-    const CommandSlots& commandSlots;
+    CommandRing<TapeCommand>& commands;
 
     RawParams<TapeParam::count> tapeRaw;
     TapeSettings tapeSettings;

@@ -19,7 +19,7 @@ void TapeDeck::enter (TransportState state) noexcept
 
 void TapeDeck::stop() noexcept { enter (TransportState::Stopped); }
 
-void TapeDeck::handleCommand (int command) noexcept
+void TapeDeck::handleCommand (TapeCommand command) noexcept
 {
     switch (command)
     {

@@ -52,7 +52,7 @@ protected:
     }
 
     std::unique_ptr<StudioProcessor> proc = Testing::makePrepared();
-    StudioEditor editor { *proc };
+    StudioEditor editor { *proc, Studio::DeskLink (*proc) };
     std::vector<Box> boxes;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("q580-editor-" + juce::Uuid().toString());

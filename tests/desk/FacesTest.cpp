@@ -28,6 +28,7 @@ float paramValue (StudioProcessor& p, const char* id)
 struct FacesTest : ::testing::Test
 {
     StudioProcessor proc;
+    Studio::DeskLink link { proc };
     juce::Component desk;
 };
 
@@ -35,7 +36,7 @@ struct FacesTest : ::testing::Test
 
 struct Gu16Face : FacesTest
 {
-    Units::Gu16 gu16 { proc, desk };
+    Units::Gu16 gu16 { link, desk };
     Gu16Face() { gu16.setSize (474, 384); }
 
     static constexpr juce::Point<int> writeLamp { 30, 313 };
@@ -98,8 +99,7 @@ TEST_F (Gu16Face, StartThenStopQueueRhythmCommandsOneThenTwo)
     gu16.stopButton.onClick();
 
     std::vector<int> queued;
-    const auto takeOne = [&] (int slot) { queued.push_back (proc.rhythmCommands[(size_t) slot]); };
-    proc.rhythmFifo.read (proc.rhythmFifo.getNumReady()).forEach (takeOne);
+    proc.rhythmCommands.drain ([&] (Studio::RhythmCommand command) { queued.push_back ((int) command); });
     EXPECT_EQ (queued, (std::vector<int> { 1, 2 }));
 }
 
@@ -116,7 +116,7 @@ TEST_F (Gu16Face, SwitchesShowTheParameterChoicesAndTheKitsShortNames)
 
 struct Yb1Face : FacesTest
 {
-    Units::Yb1 yb1 { proc, desk };
+    Units::Yb1 yb1 { link, desk };
     Yb1Face() { yb1.setSize (210, 290); }
 
     static constexpr juce::Point<int> lamp { 105, 98 };
@@ -194,7 +194,7 @@ TEST_F (Yb1Face, ARestoredStateLightsTheLampWithoutAClick)
 
 struct Hy2Face : FacesTest
 {
-    Units::Hy2 hy2 { proc, desk };
+    Units::Hy2 hy2 { link, desk };
     juce::uint32 now = 1000000;
 
     Hy2Face()

@@ -46,17 +46,17 @@ protected:
     std::vector<int> takeCommands()
     {
         std::vector<int> commands;
-        const auto scope = proc.tapeFifo.read (proc.tapeFifo.getNumReady());
-        scope.forEach ([&] (int index) { commands.push_back (proc.tapeCommands[(size_t) index]); });
+        proc.tapeCommands.drain ([&] (Studio::TapeCommand command) { commands.push_back ((int) command); });
         return commands;
     }
 
     void clickPlate (juce::Point<float> p) { Testing::Mouse().press (face, p); }
 
     StudioProcessor proc;
+    Studio::DeskLink link { proc };
     Hardware::Look look;
     juce::Component desk;
-    Units::Nq4 face { proc, desk };
+    Units::Nq4 face { link, desk };
     Testing::RepaintLog& log = Testing::RepaintLog::attach (desk);
 };
 

@@ -17,7 +17,8 @@ const juce::String dot = juce::String::fromUTF8 ("\xc2\xb7");
 struct TrackSheetTest : ::testing::Test
 {
     StudioProcessor proc;
-    Units::TrackSheet sheet { proc };
+    Studio::DeskLink link { proc };
+    Units::TrackSheet sheet { link };
 
     TrackSheetTest() { sheet.setSize (258, 250); }
     ~TrackSheetTest() override { dispatchMessages(); }

@@ -1,5 +1,6 @@
 #include "Gallery.h"
 
+#include "processor/StudioProcessor.h"
 #include "StudioEditor.h"
 
 // The whole desk as the window shows it at its design size and at its smallest, a loaded desk (a
@@ -12,7 +13,7 @@ void paintEditor()
     StudioProcessor processor;
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
-    StudioEditor editor (processor);
+    StudioEditor editor (processor, Studio::DeskLink (processor));
     editor.setSize (1440, 1000);
     editor.tick();
     Gallery::save (Gallery::render (editor, 1.0f), "editor-desk@1");

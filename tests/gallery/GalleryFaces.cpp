@@ -41,8 +41,9 @@ struct DeskPatch : juce::Component
 void paintGu16()
 {
     StudioProcessor proc;
+    Studio::DeskLink link (proc);
     DeskPatch patch;
-    Units::Gu16 gu16 (proc, patch);
+    Units::Gu16 gu16 (link, patch);
     patch.hold (gu16, 474, 384);
 
     struct State
@@ -65,8 +66,9 @@ void paintGu16()
 void paintYb1()
 {
     StudioProcessor proc;
+    Studio::DeskLink link (proc);
     DeskPatch patch;
-    Units::Yb1 yb1 (proc, patch);
+    Units::Yb1 yb1 (link, patch);
     patch.hold (yb1, 210, 290);
 
     for (const float on : { 0.0f, 1.0f })
@@ -81,8 +83,9 @@ void paintYb1()
 void paintHy2()
 {
     StudioProcessor proc;
+    Studio::DeskLink link (proc);
     DeskPatch patch;
-    Units::Hy2 hy2 (proc, patch);
+    Units::Hy2 hy2 (link, patch);
     patch.hold (hy2, 474, 160);
     juce::uint32 now = 100000;
     hy2.clock = [&now] { return now; };

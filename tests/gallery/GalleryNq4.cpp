@@ -54,9 +54,10 @@ struct Deck
     }
 
     StudioProcessor proc;
+    Studio::DeskLink link { proc };
     Hardware::Look look;
     juce::Component desk;
-    Units::Nq4 face { proc, desk };
+    Units::Nq4 face { link, desk };
 };
 
 void paintAll()

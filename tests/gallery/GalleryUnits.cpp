@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "processor/StudioProcessor.h"
 #include "TrackSheet.h"
 #include "Unit.h"
 
@@ -13,7 +14,8 @@ const juce::Colour deskBrown { 0xff5a3b22 };
 void saveSheet (const juce::String& name, const std::function<void (StudioProcessor&, Units::TrackSheet&)>& setUp)
 {
     StudioProcessor proc;
-    Units::TrackSheet sheet (proc);
+    Studio::DeskLink link (proc);
+    Units::TrackSheet sheet (link);
     sheet.setSize (258, 250);
     setUp (proc, sheet);
     Gallery::save (Gallery::render (sheet, 2.0f, deskBrown), "sheet-" + name + "@2");

@@ -62,7 +62,7 @@ TEST (Concurrency, CommandRingsTakePushesFromAnotherThread)
         const MessageThread pushes ([&] {
             for (int k = 0; k < 8; ++k, ++pushed)
             {
-                p->pushTapeCommand (1 + pushed % 8);
+                p->pushTapeCommand ((Studio::TapeCommand) (1 + pushed % 8));
                 p->pushRhythmCommand (pushed % 2 == 0 ? Studio::RhythmCommand::Start : Studio::RhythmCommand::Stop);
             }
             std::this_thread::sleep_for (std::chrono::microseconds (50));
@@ -73,8 +73,8 @@ TEST (Concurrency, CommandRingsTakePushesFromAnotherThread)
     }
 
     renderBlocks (*p, 1, 256);
-    EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
-    EXPECT_EQ (p->rhythmFifo.getNumReady(), 0);
+    EXPECT_EQ (p->tapeCommands.numWaiting(), 0);
+    EXPECT_EQ (p->rhythmCommands.numWaiting(), 0);
 }
 
 TEST (Concurrency, TapeCommandsWaitWhileAnotherThreadHoldsTheTapeLock)
@@ -93,14 +93,14 @@ TEST (Concurrency, TapeCommandsWaitWhileAnotherThreadHoldsTheTapeLock)
     p->pushTapeCommand (Studio::TapeCommand::Play);
     const auto whileHeld = renderBlocks (*p, 4, 512);
     EXPECT_TRUE (Testing::allFinite (whileHeld));
-    EXPECT_EQ (p->tapeFifo.getNumReady(), 1);
+    EXPECT_EQ (p->tapeCommands.numWaiting(), 1);
     EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Stopped);
 
     release.set_value();
     messageThread.join();
 
     renderBlocks (*p, 8, 512);
-    EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
+    EXPECT_EQ (p->tapeCommands.numWaiting(), 0);
     EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Playing);
     EXPECT_GT (p->tapeDeck.positionSeconds.load(), 0.0);
 }

@@ -112,8 +112,8 @@ TEST (Processor, RingsKeepTheFirstSixtyThreeCommandsInOrder)
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     p->pushTapeCommand (Studio::TapeCommand::Stop);         // 64th: dropped
     p->pushRhythmCommand (Studio::RhythmCommand::Stop);
-    EXPECT_EQ (p->tapeFifo.getNumReady(), 63);
-    EXPECT_EQ (p->rhythmFifo.getNumReady(), 63);
+    EXPECT_EQ (p->tapeCommands.numWaiting(), 63);
+    EXPECT_EQ (p->rhythmCommands.numWaiting(), 63);
     Testing::render (*p, 64, 64);
     EXPECT_EQ (p->tapeDeck.displayTransport.load(), Studio::TransportState::Playing);
     EXPECT_TRUE (Studio::RhythmBoxProbe::running (p->rhythmBox));
@@ -140,13 +140,13 @@ TEST (Processor, TapeCommandsWaitWhileTheTapeIsLockedElsewhere)
     p->pushTapeCommand (Studio::TapeCommand::Play);
     p->pushRhythmCommand (Studio::RhythmCommand::Start);
     p->processBlock (buffer, midi);
-    EXPECT_EQ (p->tapeFifo.getNumReady(), 1);
-    EXPECT_EQ (p->rhythmFifo.getNumReady(), 0);
+    EXPECT_EQ (p->tapeCommands.numWaiting(), 1);
+    EXPECT_EQ (p->rhythmCommands.numWaiting(), 0);
     EXPECT_TRUE (Testing::allFinite (buffer));
 
     p->tapeDeck.lock.exit();
     p->processBlock (buffer, midi);
-    EXPECT_EQ (p->tapeFifo.getNumReady(), 0);
+    EXPECT_EQ (p->tapeCommands.numWaiting(), 0);
     // The audio thread releases the lock at the end of its tape section.
     EXPECT_TRUE (p->tapeDeck.lock.tryEnter());
     p->tapeDeck.lock.exit();

@@ -327,8 +327,8 @@ TEST (RhythmBox, ProcessorCommandsOtherThanStartStop)
             drums = std::max (drums, p->scratch.getMagnitude (ch, 0, 512));
         EXPECT_GT (drums, 0.01f);
 
-        // Codes no command has reach the ring only through its own push.
-        Studio::pushCommand (p->rhythmFifo, p->rhythmCommands, stopValue);
+        // Values no command has: what a stray code would arrive as.
+        p->pushRhythmCommand ((Studio::RhythmCommand) stopValue);
         Testing::render (*p, 512, 512);
         EXPECT_FALSE (Probe::running (p->rhythmBox)) << "command " << stopValue;
         EXPECT_EQ (p->rhythmBox.displayStep.load(), -1) << "command " << stopValue;

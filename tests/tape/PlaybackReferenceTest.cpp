@@ -31,7 +31,7 @@ TEST (PlaybackReference, TheDeckPlaysTheReferenceBitForBit)
                                    { "from the start", 44100.0, 0.0 },
                                    { "near the end", 96000.0, TapeDeck::tapeEnd - 15000.0 } };
     // When each command comes, as a fraction of the run.
-    const std::pair<double, int> commands[] = { { 0.0, Studio::TapeCommand::Play },          { 0.05, Studio::TapeCommand::Pause },
+    const std::pair<double, Studio::TapeCommand> commands[] = { { 0.0, Studio::TapeCommand::Play },          { 0.05, Studio::TapeCommand::Pause },
                                                 { 0.08, Studio::TapeCommand::Pause },        { 0.1, Studio::TapeCommand::ResetCounter },
                                                 { 0.12, Studio::TapeCommand::FastForward },  { 0.35, Studio::TapeCommand::Stop },
                                                 { 0.4, Studio::TapeCommand::ReturnToZero },  { 0.7, Studio::TapeCommand::Record },

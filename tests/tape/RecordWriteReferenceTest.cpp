@@ -41,7 +41,7 @@ TEST (RecordWriteReference, TheDeckWritesTheReferenceTapeSampleForSample)
     // A track silent from the start: its write is left out while its envelope is down.
     std::fill (sources[3].begin(), sources[3].begin() + total / 2, 0.0f);
 
-    const std::pair<int, int> commands[] = { { 0, Studio::TapeCommand::Record }, { 150, Studio::TapeCommand::Stop },
+    const std::pair<int, Studio::TapeCommand> commands[] = { { 0, Studio::TapeCommand::Record }, { 150, Studio::TapeCommand::Stop },
                                              { 170, Studio::TapeCommand::Record }, { 230, Studio::TapeCommand::Pause },
                                              { 250, Studio::TapeCommand::Pause }, { 290, Studio::TapeCommand::Rewind },
                                              { 310, Studio::TapeCommand::Play }, { 330, Studio::TapeCommand::Record } };

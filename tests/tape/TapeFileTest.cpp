@@ -545,7 +545,7 @@ TEST (TapeFile, FullTapeSaveWhileAudioRuns)
                 for (int i = 0; i < 512; ++i)
                     sumSquares += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
                 samplesWhileSaving += 512;
-                if (pushed.load() && p->tapeFifo.getNumReady() > 0)
+                if (pushed.load() && p->tapeCommands.numWaiting() > 0)
                     ++blocksCommandWaited;
             }
             std::this_thread::sleep_for (std::chrono::microseconds (200));

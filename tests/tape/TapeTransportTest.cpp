@@ -11,10 +11,12 @@ using Probe = Studio::TapeDeckProbe;
 
 namespace
 {
-constexpr int playCmd = Studio::TapeCommand::Play, record = Studio::TapeCommand::Record,
+constexpr auto playCmd = Studio::TapeCommand::Play, record = Studio::TapeCommand::Record,
               stopCmd = Studio::TapeCommand::Stop, pauseCmd = Studio::TapeCommand::Pause,
               ff = Studio::TapeCommand::FastForward, rew = Studio::TapeCommand::Rewind,
               rtz = Studio::TapeCommand::ReturnToZero, resetCounter = Studio::TapeCommand::ResetCounter;
+// Values the type holds that no command has.
+constexpr auto unknownLow = (Studio::TapeCommand) 0, unknownHigh = (Studio::TapeCommand) 9;
 
 // A deck with wow and flutter off, so its motion is exactly the transport's easing.
 struct Deck
@@ -43,9 +45,9 @@ struct Deck
         }
     }
 
-    void command (const std::vector<int>& commands)
+    void command (const std::vector<Studio::TapeCommand>& commands)
     {
-        for (int c : commands)
+        for (const auto c : commands)
             deck.handleCommand (c);
     }
 };
@@ -98,7 +100,7 @@ TEST (TapeTransport, CommandTable)
     {
         const char* name;
         double startPosition, startMark;
-        std::vector<int> commands;
+        std::vector<Studio::TapeCommand> commands;
         double seconds;
         int transport;
         bool paused;
@@ -125,6 +127,10 @@ TEST (TapeTransport, CommandTable)
         { "stop during a locate cancels it", 240000.0, 0.0, { rtz, stopCmd }, 0.1, 0, false, -1.0, 0.0 },
         { "play during a locate cancels it", 240000.0, 0.0, { rtz, playCmd }, 0.1, 1, false, -1.0, 0.0 },
         { "reset counter marks the position", 7200.0, 0.0, { resetCounter }, 0.1, 0, false, 7200.0, 0.0 },
+        { "values outside the commands leave a stopped deck", 100.0, 0.0, { unknownLow, unknownHigh }, 0.1, 0, false, 100.0,
+          100.0 / 24000.0 },
+        { "values outside the commands leave a playing deck", 0.0, 0.0, { playCmd, unknownLow, unknownHigh }, 0.1, 1, false,
+          -1.0, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -201,9 +207,9 @@ TEST (TapeTransport, CommandsWaitWhileTheLockIsHeld)
     Testing::render (*p, 512, 512);
 
     deck.lock.enter();
-    p->pushTapeCommand (0); // out of range: ignored
+    p->pushTapeCommand (unknownLow); // ignored
     p->pushTapeCommand (playCmd);
-    p->pushTapeCommand (9); // out of range: ignored
+    p->pushTapeCommand (unknownHigh); // ignored
     p->pushTapeCommand (pauseCmd);
     Testing::render (*p, 2048, 512);
     EXPECT_EQ (deck.displayTransport.load(), Studio::TransportState::Stopped);

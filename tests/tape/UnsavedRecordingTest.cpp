@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace TapeCommand = Studio::TapeCommand;
+using Studio::TapeCommand;
 using Studio::TrackControl;
 using Studio::TrackInput;
 using Studio::trackId;
@@ -13,9 +13,9 @@ namespace
 {
 // Half a second with the given commands pushed first, then Stop and a quarter second for the tape
 // to come to rest and the record envelopes to fade out.
-void run (StudioProcessor& p, std::initializer_list<int> commands)
+void run (StudioProcessor& p, std::initializer_list<TapeCommand> commands)
 {
-    for (const int command : commands)
+    for (const auto command : commands)
         p.pushTapeCommand (command);
     Testing::render (p, 24000, 512);
     p.pushTapeCommand (TapeCommand::Stop);

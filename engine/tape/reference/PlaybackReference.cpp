@@ -80,7 +80,7 @@ void PlaybackReference::enter (TransportState state)
     paused = locating = false;
 }
 
-void PlaybackReference::handleCommand (int command)
+void PlaybackReference::handleCommand (TapeCommand command)
 {
     const bool rolling = transport == TransportState::Playing || transport == TransportState::Recording;
     switch (command)

@@ -20,7 +20,7 @@ public:
     static constexpr int numTracks = TapeDeck::numTracks;
 
     void prepare (double newHostRate);
-    void handleCommand (int command);
+    void handleCommand (TapeCommand command);
     // Plays n host samples of the tracks into playback[0..3].
     void process (const int16_t* const* tracks, float* const* playback, int n, const TapeSettings& settings);
 
