@@ -499,22 +499,26 @@ ClassicSynth::Controls::Controls (const ClassicSettings& s, double sampleRate, d
     vibFinite = std::isfinite (vibScale) && std::isfinite (vibPhase) && std::isfinite (vibStep);
 }
 
+// The steps of the sample loop are inlined into it: as calls they would cost the loop its registers.
+
 // Counts down to the next update of the cutoffs and makes it when the count has run out (at 1, or
-// at 0 on the first sample); says whether they moved.
-bool ClassicSynth::stepCutoffs (float sweep, const ClassicSettings& s, float sr)
+// at 0 on the first sample), with the sweep of both cutoffs by the envelopes; says whether they moved.
+__attribute__ ((always_inline)) inline bool ClassicSynth::stepCutoffs (float mainLevel, float repeatSignal,
+                                                                      const ClassicSettings& s, float sr)
 {
     if (coeffCountdown >= 2)
     {
         --coeffCountdown;
         return false;
     }
+    const float sweep = (repeatSignal * repeatSweepShare + s.bright) * (mainSwing * mainLevel) * tenth;
     cutoffs.follow (sweep, s.upper, s.lower, sr);
     coeffCountdown = cutoffInterval;
     return true;
 }
 
 // Advances the note clock and the vibrato's phase; returns this sample's vibrato in octaves.
-double ClassicSynth::stepVibrato (const Controls& c)
+__attribute__ ((always_inline)) inline double ClassicSynth::stepVibrato (const Controls& c)
 {
     noteTime += c.noteTimeStep;
     const double vibGate = c.vibDelayTime <= noteTime ? vibratoGate : 0.0;
@@ -528,7 +532,7 @@ double ClassicSynth::stepVibrato (const Controls& c)
 }
 
 // Both oscillators at the sounding pitch, advanced a sample; returns their sum at full level.
-double ClassicSynth::stepOscillators (double soundingPitch, const Controls& c)
+__attribute__ ((always_inline)) inline double ClassicSynth::stepOscillators (double soundingPitch, const Controls& c)
 {
     const double inc = increment1.at (soundingPitch, sampleRate);
     const double phase = oscPhase;
@@ -553,7 +557,7 @@ double ClassicSynth::stepOscillators (double soundingPitch, const Controls& c)
 
 // The repeat clock: ten ticks a cycle, re-attacking the repeat envelope at the wrap while a key is
 // held and releasing it at the half.
-void ClassicSynth::stepRepeatClock (const Controls& c)
+__attribute__ ((always_inline)) inline void ClassicSynth::stepRepeatClock (const Controls& c)
 {
     repeatPhase += c.repeatStep;
     if (repeatPhase < 1.0)
@@ -604,8 +608,7 @@ void ClassicSynth::render (float* out, int n, const ClassicSettings& s)
             // The repeat envelope as the previous sample left it: it steps at the end of the sample.
             const float repeatSignal = c.repeatDepth * (repeatSwing * env2Level) * repeatShare * (mainSwing * mainLevel) * tenth;
 
-            const float sweep = (repeatSignal * repeatSweepShare + s.bright) * (mainSwing * mainLevel) * tenth;
-            const bool cutoffsMoved = stepCutoffs (sweep, s, c.sr);
+            const bool cutoffsMoved = stepCutoffs (mainLevel, repeatSignal, s, c.sr);
 
             pitch = (pitch - targetPitch) * c.portaCoeff + targetPitch;
             const double vib = stepVibrato (c);

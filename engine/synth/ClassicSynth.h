@@ -125,7 +125,7 @@ private:
 
     // The steps of render's sample loop, on what it works out once per call.
     struct Controls;
-    bool stepCutoffs (float sweep, const ClassicSettings& s, float sr);
+    bool stepCutoffs (float mainLevel, float repeatSignal, const ClassicSettings& s, float sr);
     double stepVibrato (const Controls& c);
     double stepOscillators (double soundingPitch, const Controls& c);
     void stepRepeatClock (const Controls& c);
