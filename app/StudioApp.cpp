@@ -118,7 +118,10 @@ void Studio::StudioApp::shutdown()
     stopWatchingEndSignals();
     // Every way out keeps the studio's state, an interrupt from the terminal among them.
     if (mainWindow != nullptr)
+    {
+        mainWindow->finishWriting();
         mainWindow->pluginHolder->savePluginState();
+    }
     mainWindow = nullptr;
     settings->saveIfNeeded();
 }
@@ -133,8 +136,13 @@ void Studio::StudioApp::systemRequestedQuit()
 
 void Studio::StudioApp::quitKeepingState()
 {
+    // A name still being written is the user's too: it is committed before the state is kept (the
+    // boxes closed below would otherwise drop it).
     if (mainWindow != nullptr)
+    {
+        mainWindow->finishWriting();
         mainWindow->pluginHolder->savePluginState();
+    }
     if (! settingsKeptForQuit())
         return;
 
@@ -215,6 +223,8 @@ void Studio::StudioApp::endSignalled()
     // No box could be answered now: a recording that hasn't been saved is kept in a file instead.
     if (! endRequested.exchange (false))
         return;
+    if (mainWindow != nullptr)
+        mainWindow->finishWriting(); // the kept tape carries the name being written
     keepUnsavedRecording();
     quitKeepingState();
 }

@@ -2,13 +2,24 @@
 
 #include "StudioEditor.h"
 
-void Studio::StudioWindow::whenTapeIsSafe (std::function<void()> goOn)
+StudioEditor* Studio::StudioWindow::studioEditor()
 {
     auto* processor = getAudioProcessor();
-    if (auto* editor = dynamic_cast<StudioEditor*> (processor != nullptr ? processor->getActiveEditor() : nullptr))
+    return dynamic_cast<StudioEditor*> (processor != nullptr ? processor->getActiveEditor() : nullptr);
+}
+
+void Studio::StudioWindow::whenTapeIsSafe (std::function<void()> goOn)
+{
+    if (auto* editor = studioEditor())
         editor->whenTapeIsSafe (std::move (goOn));
     else
         goOn();
+}
+
+void Studio::StudioWindow::finishWriting()
+{
+    if (auto* editor = studioEditor())
+        editor->finishWriting();
 }
 
 void Studio::StudioWindow::closeButtonPressed()

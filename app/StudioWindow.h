@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class StudioEditor;
+
 namespace Studio
 {
 // The framework's stand-alone window, whose close button and "Reset to default state" ask first when
@@ -18,9 +20,15 @@ public:
     // Runs `goOn` at once, or after the desk's question when the tape holds an unsaved recording.
     void whenTapeIsSafe (std::function<void()> goOn);
 
+    // Commits a name the desk's pen holds (StudioEditor::finishWriting).
+    void finishWriting();
+
     void closeButtonPressed() override;
 
 private:
+    // The desk, while the window shows it.
+    StudioEditor* studioEditor();
+
     // The Options menu.
     void buttonClicked (juce::Button*) override;
     static void menuChosen (int result, StudioWindow* window);

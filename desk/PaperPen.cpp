@@ -39,12 +39,24 @@ void dress (juce::TextEditor& e, float fontHeight, juce::Justification justifica
 // attempt, which commits. Once the editor has left its modal state the framework hands the click on
 // to where it landed, so the hatch opens only after the name is stored. And no other component
 // takes the keyboard while the pen is open.
+//
+// Whoever else ends its modal state (a quit closing every box and menu) commits, as a click away
+// does. The framework tells of that only later, from the message loop, so the way out commits the
+// pen itself before it keeps the state (StudioEditor::finishWriting).
 class PaperPen::Editor : public juce::TextEditor
 {
 public:
     std::function<void()> onClickAway;
+    std::function<void()> onModalEnded;
 
     void inputAttemptWhenModal() override { juce::NullCheckedInvocation::invoke (onClickAway); }
+
+    // Null once the editor is deleted.
+    static void modalEnded (int, Editor* ended)
+    {
+        if (ended != nullptr)
+            juce::NullCheckedInvocation::invoke (ended->onModalEnded);
+    }
 
     void forgetCallbacks()
     {
@@ -52,6 +64,7 @@ public:
         onEscapeKey = nullptr;
         onFocusLost = nullptr;
         onClickAway = nullptr;
+        onModalEnded = nullptr;
     }
 
 protected:
@@ -84,7 +97,9 @@ void PaperPen::write (juce::Component& host, juce::Rectangle<int> area, const ju
     opened->setBounds (area);
     host.addAndMakeVisible (*opened);
     editor = std::move (opened);
-    editor->enterModalState (true); // takes the keyboard focus
+    // Takes the keyboard focus. The pen ends the modal state itself whenever it closes (after
+    // forgetting the callbacks), so the callback acts only when someone else ended it.
+    editor->enterModalState (true, juce::ModalCallbackFunction::forComponent (Editor::modalEnded, editor.get()));
     host.repaint();
 }
 
@@ -101,6 +116,7 @@ void PaperPen::listenTo (Editor& opened)
     opened.onEscapeKey = [closeIfOpen] { closeIfOpen (false); };
     opened.onFocusLost = [closeIfOpen] { closeIfOpen (true); };
     opened.onClickAway = [closeIfOpen] { closeIfOpen (true); };
+    opened.onModalEnded = [closeIfOpen] { closeIfOpen (true); };
 }
 
 void PaperPen::finish (bool commit)

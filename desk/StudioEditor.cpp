@@ -422,6 +422,12 @@ void StudioEditor::whenTapeIsSafe (std::function<void()> goOn)
          });
 }
 
+void StudioEditor::finishWriting()
+{
+    sheet.finishWriting();
+    nq4.pen.finish (true);
+}
+
 void StudioEditor::loadTapeClicked()
 {
     chooser = std::make_unique<juce::FileChooser> ("Load a tape", tapeFolder(), "*.wav");

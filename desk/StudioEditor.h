@@ -116,6 +116,10 @@ public:
     // or at once ("Don't save"); "Cancel", Return and Escape keep everything. Asked again while its box
     // is open, it does nothing.
     void whenTapeIsSafe (std::function<void()> goOn);
+
+    // Commits what the pen holds, on the sheet or a name plate, as Return does: called before the
+    // studio's state is kept on the way out, so that a name being written is not lost.
+    void finishWriting();
     static inline const juce::String unsavedTitle { "Unsaved tape" };
 
     // Shows a message box and hands its result to the callback: 1, 2, ... for the buttons in order, 0

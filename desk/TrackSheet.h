@@ -30,6 +30,9 @@ public:
 
     const PaperPen& paperPen() const noexcept { return pen; }
 
+    // Commits an open edit as Return does.
+    void finishWriting() { pen.finish (true); }
+
 private:
     juce::String trackLine (int track) const;
     bool isArmed (int track) const;

@@ -5,7 +5,7 @@
 # a save, where New tape asks nothing either. SIGTERM keeps such a recording in a file in the music
 # folder, which the next start tells of, once. And an end signal (SIGTERM, SIGHUP, SIGINT in turn) sent
 # the moment the window shows, run after run with several copies side by side, always ends the app
-# cleanly with its state written.
+# cleanly with its state written. A name being written with the pen when the app ends is kept.
 #
 # app_unsaved.sh APP PROBE OUTPUT_FOLDER
 # SIGNAL_ROUNDS (default 5) and SIGNAL_COPIES (default 2) size the signal runs: rounds of that many
@@ -183,7 +183,25 @@ questions() {
     noBox "Recovered tape" 3 "at the second start after the recovery"
     closeQuits "on a blank tape"
 }
-[ "${SIGNAL_ONLY:-0}" = 1 ] || questions
+# Names still being written (no Return) when the close button or SIGTERM (as a logout) ends the app
+# are kept as Return keeps them: the next start has them.
+unreturnedNames() {
+    echo "== names written without Return survive the close button and SIGTERM"
+    startApp
+    click $sheetTitle
+    xdotool type --delay 30 "Late title"
+    closeQuits "with the pen open"
+    startApp
+    click $plate2
+    xdotool type --delay 30 "Late name"
+    kill -TERM "$pid"
+    quits "on SIGTERM with the pen open"
+    startApp
+    closeQuits "after the names"
+    "$probe" state "$settings" | grep -qx "sheetTitle=Late title" || fail "the title written without Return was lost"
+    "$probe" state "$settings" | grep -qx "trackName2=Late name" || fail "the name written without Return was lost"
+}
+[ "${SIGNAL_ONLY:-0}" = 1 ] || { questions; unreturnedNames; }
 
 echo "== SIGTERM, SIGHUP or SIGINT the moment the window shows: every run ends cleanly with its state written"
 rounds=${SIGNAL_ROUNDS:-5}

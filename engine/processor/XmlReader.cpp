@@ -149,12 +149,12 @@ uint32_t Studio::CharacterReader::nextScalar()
     else if (lead == 0xf4)
         more = 3, c = 4, high = 0x8f;
     else
-        return replacement; // C0, C1, F5 to FF, or a continuation byte
+        return invalid; // C0, C1, F5 to FF, or a continuation byte
 
     for (int i = 0; i < more; ++i)
     {
         if (p == end || *p < low || *p > high)
-            return replacement; // the bytes taken so far are the invalid part; the next starts afresh
+            return invalid; // the bytes taken so far are the invalid part; the next starts afresh
         c = (c << 6) | (*p++ & 0x3fu);
         low = 0x80, high = 0xbf;
     }
@@ -172,7 +172,18 @@ juce::juce_wchar Studio::CharacterReader::next()
             return (juce::juce_wchar) (0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00));
         p = after;
     }
-    return (c >= 0xd800 && c <= 0xdfff) ? replacement : (juce::juce_wchar) c;
+    return (c >= 0xd800 && c <= 0xdfff) || c == invalid ? replacement : (juce::juce_wchar) c;
+}
+
+bool Studio::CharacterReader::isValid (const char* utf8, size_t numBytes)
+{
+    for (CharacterReader reader (utf8, numBytes); ! reader.isEmpty();)
+    {
+        const auto c = reader.nextScalar();
+        if (c == invalid || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+    }
+    return true;
 }
 
 bool Studio::isXmlCharacter (juce::juce_wchar c)

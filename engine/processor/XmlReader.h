@@ -43,7 +43,14 @@ public:
     bool isEmpty() const { return p == end; }
     juce::juce_wchar next();
 
+    // Whether the bytes are UTF-8 throughout: nothing in them that the reader would replace, and no
+    // encoded surrogate, not even a high one followed by a low one (that is CESU-8, not UTF-8).
+    static bool isValid (const char* utf8, size_t numBytes);
+
 private:
+    static constexpr uint32_t invalid = 0xffffffffu; // a sequence that is not UTF-8
+
+    // The next sequence's scalar value (a surrogate too), or `invalid`.
     uint32_t nextScalar();
 
     const uint8_t* p;

@@ -1,5 +1,7 @@
 #include "tape/WavReader.h"
 
+#include "processor/XmlReader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -101,14 +103,16 @@ int wholeCharacters (const char* bytes, int length)
 }
 
 // A text item up to its first zero byte: UTF-8 when it is valid UTF-8 (as this program writes it),
-// otherwise one character per byte, as older programs write their own code page. A text longer than
-// what was read (`cut`) ends at the last whole character read.
+// otherwise one character per byte, as older programs write their own code page. Valid means strictly
+// so, as the sheet's texts are read afterwards: an overlong form or an encoded surrogate makes the
+// whole item one character per byte. A text longer than what was read (`cut`) ends at the last whole
+// character read.
 juce::String textOf (const char* bytes, int size, bool cut)
 {
     const auto* zero = std::find (bytes, bytes + size, '\0');
     const auto length = (int) (zero - bytes);
     const auto utf8Length = cut && zero == bytes + size ? wholeCharacters (bytes, length) : length;
-    if (juce::CharPointer_UTF8::isValidString (bytes, utf8Length))
+    if (Studio::CharacterReader::isValid (bytes, (size_t) utf8Length))
         return juce::String::fromUTF8 (bytes, utf8Length);
 
     std::string utf8;

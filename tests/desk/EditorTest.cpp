@@ -471,3 +471,27 @@ TEST_F (EditorTest, AfterSaveTapeTheStudioGoesOnOnlyWhenTheTapeWasWritten)
     EXPECT_EQ (wentOn, 1);
     EXPECT_FALSE (proc->tapeDeck.holdsUnsavedRecording());
 }
+
+// A name being written when the studio closes is kept as Return would keep it, whichever way the
+// pen is closed: by the way out itself, before the state is kept, or by the quit closing every box.
+TEST_F (EditorTest, ANameBeingWrittenIsKeptWhenTheStudioCloses)
+{
+    editor.sheet.writeLine (2);
+    Testing::type (*editor.sheet.paperPen().openEditor(), "Choir");
+    editor.finishWriting();
+    EXPECT_EQ (proc->trackName (2), "Choir") << "committed at once, before the state is kept";
+    EXPECT_EQ (editor.sheet.paperPen().openEditor(), nullptr);
+
+    Testing::Mouse().press (editor.nq4, { 200.0f, 560.0f });
+    ASSERT_NE (editor.nq4.pen.openEditor(), nullptr);
+    Testing::type (*editor.nq4.pen.openEditor(), "Lead");
+    editor.finishWriting();
+    EXPECT_EQ (proc->trackName (1), "Lead");
+
+    editor.sheet.writeTitle();
+    Testing::type (*editor.sheet.paperPen().openEditor(), "Night take");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    Testing::dispatchMessages();
+    EXPECT_EQ (proc->sheetTitle(), "Night take");
+    EXPECT_EQ (editor.sheet.paperPen().openEditor(), nullptr);
+}

@@ -257,6 +257,34 @@ TEST (WavReader, WalksChunkLayoutsOfOtherPrograms)
     EXPECT_EQ (latin.texts.getValue ("INAM", {}), juce::String::fromUTF8 ("Caf\xc3\xa9"));
 }
 
+// A text is UTF-8 only when it is strictly so; an overlong form or an encoded surrogate (which the
+// framework's shape check lets through) makes the whole text one character per byte.
+TEST (WavReader, TakesATextAsUtf8OnlyWhenItIsStrictlyUtf8)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* expectedUtf8;
+    } cases[] = {
+        { "two- and three-byte characters", "Caf\xc3\xa9 \xe2\x82\xac", "Caf\xc3\xa9 \xe2\x82\xac" },
+        { "a four-byte character and U+FFFD", "\xf0\x9f\x8e\xb8\xef\xbf\xbd", "\xf0\x9f\x8e\xb8\xef\xbf\xbd" },
+        { "one byte a character", "Caf\xe9", "Caf\xc3\xa9" },
+        { "an overlong slash", "a\xc0\xaf", "a\xc3\x80\xc2\xaf" },
+        { "a lone high surrogate", "a\xed\xa0\x80", "a\xc3\xad\xc2\xa0\xc2\x80" },
+        { "a surrogate pair", "\xed\xa0\xbd\xed\xb2\xa9", "\xc3\xad\xc2\xa0\xc2\xbd\xc3\xad\xc2\xb2\xc2\xa9" },
+        { "a three-byte overlong", "\xe0\x80\xaf", "\xc3\xa0\xc2\x80\xc2\xaf" },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80" },
+    };
+    const auto data = int16Frames ({ 1 });
+    for (const auto& c : cases)
+    {
+        const auto r = readAll (Riff().fmt (1, 1, 16).info ({ { "INAM", c.bytes }, { "CMNT", c.bytes } }).chunk ("data", data).bytes());
+        EXPECT_EQ (r.texts.getValue ("INAM", {}), juce::String::fromUTF8 (c.expectedUtf8)) << c.name;
+        EXPECT_EQ (r.texts.getValue ("CMNT", {}), juce::String::fromUTF8 (c.expectedUtf8)) << c.name;
+    }
+}
+
 // Files cut short or lying about their sizes load what is really there; what the tape cannot take is
 // refused. Each of these hung, crashed or loaded silence with the framework's reader.
 TEST (WavReader, BoundsEveryClaimByWhatTheFileHolds)

@@ -14,6 +14,7 @@ namespace
 constexpr int64_t trackLength = TapeDeck::trackLength;
 constexpr double tapeEnd = TapeDeck::tapeEnd;
 constexpr float sampleScale = TapeDeck::sampleScale;
+constexpr float writeThreshold = 0.0001f; // the record envelope above which the write touches the tape
 
 double limited (float value, double lo, double hi) { return std::isnan (value) ? 0.0 : std::clamp ((double) value, lo, hi); }
 
@@ -72,6 +73,9 @@ void PlaybackReference::prepare (double newHostRate)
     std::fill (&wearState[0][0], &wearState[0][0] + numTracks * 4, 0.0f);
     headContact = 0.0f;
     dropoutGain = 1.0f;
+    cRecord = easing (0.005, hostRate);
+    std::fill (std::begin (recordGain), std::end (recordGain), 0.0f);
+    std::fill (std::begin (writeFront), std::end (writeFront), (int64_t) -1);
 }
 
 void PlaybackReference::enter (TransportState state)
@@ -167,7 +171,7 @@ void PlaybackReference::wowAndFlutter (const BlockConstants& c)
 
 // The speed eases toward the transport's, the wobble moves it while the tape rolls, and the tape
 // stops at either end and at the counter mark while locating. Returns whether the tape winds.
-double PlaybackReference::move (const BlockConstants& c, std::array<Rotation, 3>& wobble)
+bool PlaybackReference::move (const BlockConstants& c, std::array<Rotation, 3>& wobble)
 {
     const auto state = transport;
     const bool rolling = state == TransportState::Playing || state == TransportState::Recording;
@@ -197,6 +201,7 @@ double PlaybackReference::move (const BlockConstants& c, std::array<Rotation, 3>
         }
     }
     position += v;
+    step = v;
 
     bool halt = false;
     if (v < 0.0 && position <= 0.0)
@@ -240,6 +245,60 @@ float PlaybackReference::readTrack (const int16_t* track, int64_t n, float t) co
     return catmullRom (at (n - 1), at (n), at (n + 1), at (n + 2), t);
 }
 
+// The tracks the record write may touch at this sample, which play silence: the write runs after
+// the playback of its block, so a read near the record head would hear fresh tape or not depending
+// on where the blocks end. A track is silent while its record envelope (here followed from the
+// transport at the block's start, in `gain`) is above the write threshold, and after that until the
+// heads have moved on past the last index it wrote. `before` is where the tape stood before this
+// sample's motion.
+unsigned PlaybackReference::underTheWrite (const int16_t* const* tracks, double before, const float* target, float* gain)
+{
+    // The highest index the write reaches at this sample, -1 for none: it writes only while the
+    // tape moves forward, every index after where it stood up to where it stands.
+    int64_t reach = -1;
+    if (step > 0.0 && position > before)
+    {
+        const auto last = std::min ((int64_t) std::floor (position), trackLength - 1);
+        if (last >= std::max ((int64_t) 0, (int64_t) std::floor (before) + 1))
+            reach = last;
+    }
+
+    const auto index = (int64_t) position;
+    unsigned silent = 0;
+    for (int k = 0; k < numTracks; ++k)
+    {
+        gain[k] += (target[k] - gain[k]) * cRecord;
+        if (gain[k] > writeThreshold)
+        {
+            if (reach >= 0 && tracks[k] != nullptr)
+                writeFront[k] = reach;
+            silent |= 1u << k;
+        }
+        else if (writeFront[k] >= 0)
+        {
+            // The four points of a read begin one sample behind the head.
+            if (step < 0.0 || index - 1 > writeFront[k])
+                writeFront[k] = -1;
+            else
+                silent |= 1u << k;
+        }
+    }
+    return silent;
+}
+
+// The record write's envelopes through the block, as the write runs them after the block's motion:
+// a tape that stopped within the block fades the write out from its first sample.
+void PlaybackReference::followTheWrite (unsigned recordMask, int n)
+{
+    const bool writing = transport == TransportState::Recording && ! paused;
+    for (int k = 0; k < numTracks; ++k)
+    {
+        const float target = (writing && (recordMask & (1u << k)) != 0) ? 1.0f : 0.0f;
+        for (int i = 0; i < n; ++i)
+            recordGain[k] += (target - recordGain[k]) * cRecord;
+    }
+}
+
 // The wear low-pass section twice over.
 float PlaybackReference::headWear (int k, float y)
 {
@@ -254,23 +313,33 @@ float PlaybackReference::headWear (int k, float y)
     return y;
 }
 
-void PlaybackReference::process (const int16_t* const* tracks, float* const* playback, int n, const TapeSettings& settings)
+void PlaybackReference::process (const int16_t* const* tracks, float* const* playback, int n, const TapeSettings& settings,
+                                 unsigned recordMask)
 {
     const auto c = blockConstants (settings);
+    const bool writing = transport == TransportState::Recording && ! paused;
+    float target[numTracks], gain[numTracks];
+    for (int k = 0; k < numTracks; ++k)
+    {
+        target[k] = (writing && (recordMask & (1u << k)) != 0) ? 1.0f : 0.0f;
+        gain[k] = recordGain[k];
+    }
     std::array<Rotation, 3> wobble { Rotation (c.wobbleHeard ? wowPhaseA : 0.0, c.wowStepA),
                                      Rotation (c.wobbleHeard ? wowPhaseB : 0.0, c.wowStepB),
                                      Rotation (c.wobbleHeard ? flutterPhase : 0.0, c.flutterStep) };
     for (int i = 0; i < n; ++i)
     {
+        const double before = position;
         const bool winding = move (c, wobble);
         headGate (c, winding);
         const float gate = headContact * dropoutGain;
+        const auto silent = underTheWrite (tracks, before, target, gain);
 
         const auto index = (int64_t) position;
         const auto t = (float) (position - (double) index);
         float worn[numTracks], hiss[numTracks], r[numTracks];
         for (int k = 0; k < numTracks; ++k)
-            worn[k] = headWear (k, readTrack (tracks[k], index, t));
+            worn[k] = headWear (k, ((silent >> k) & 1u) != 0 ? 0.0f : readTrack (tracks[k], index, t));
         // White noise minus its 800 Hz low-passed part.
         for (auto& value : r)
             value = draw();
@@ -286,6 +355,7 @@ void PlaybackReference::process (const int16_t* const* tracks, float* const* pla
         playback[2][i] = (worn[2] + x * (worn[1] + worn[3]) + hiss[2]) * gate;
         playback[3][i] = (worn[3] + x * worn[2] + hiss[3]) * gate;
     }
+    followTheWrite (recordMask, n);
 
     // The tape holds only finite samples, but a filter memory that went bad would stay so.
     if (! allFinite (wearState, hissState))

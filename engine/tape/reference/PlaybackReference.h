@@ -11,9 +11,9 @@ namespace Studio
 // transport's motion with wow and flutter, the noise draws, the head contact and dropouts, the four
 // tracks' reads and head wear, the hiss and the crosstalk. The deck (which reads its four tracks side
 // by side, draws its noise ahead and leaves out the steps of a tape at rest) must give exactly its
-// bits. It plays the deck's own tracks and leaves out what the record write silences, so it is held
-// to the deck while no track records. Whoever changes how the tape sounds changes this first. Not
-// built into the app.
+// bits. It plays the deck's own tracks, called after the deck's playback of a block and before its
+// record write, and keeps silent, as the deck does, a track wherever the write may touch it. Whoever
+// changes how the tape sounds changes this first. Not built into the app.
 class PlaybackReference
 {
 public:
@@ -21,8 +21,10 @@ public:
 
     void prepare (double newHostRate);
     void handleCommand (TapeCommand command);
-    // Plays n host samples of the tracks into playback[0..3].
-    void process (const int16_t* const* tracks, float* const* playback, int n, const TapeSettings& settings);
+    // Plays n host samples of the tracks into playback[0..3]; `recordMask` has bit k set for each
+    // track the record write is given to record.
+    void process (const int16_t* const* tracks, float* const* playback, int n, const TapeSettings& settings,
+                  unsigned recordMask = 0);
 
     double position = 0.0; // in tape samples
 
@@ -41,7 +43,9 @@ private:
     float draw() { return noise.signedFull(); }
     BlockConstants blockConstants (const TapeSettings& settings);
     void wowAndFlutter (const BlockConstants& c);
-    double move (const BlockConstants& c, std::array<Rotation, 3>& wobble);
+    bool move (const BlockConstants& c, std::array<Rotation, 3>& wobble);
+    unsigned underTheWrite (const int16_t* const* tracks, double before, const float* target, float* gain);
+    void followTheWrite (unsigned recordMask, int n);
     void headGate (const BlockConstants& c, bool winding);
     float readTrack (const int16_t* track, int64_t n, float t) const;
     float headWear (int k, float y);
@@ -58,5 +62,12 @@ private:
     float wearState[numTracks][4] = {};
     float wearCoeffs[5] = {};
     float lastWear = -1.0f;
+
+    double step = 0.0; // how far the last sample moved the tape
+    // The record write as it runs after each block: its envelopes, and per track the highest index
+    // it has written that the heads have not yet passed (-1 for none).
+    float recordGain[numTracks] = {};
+    int64_t writeFront[numTracks] = { -1, -1, -1, -1 };
+    float cRecord = 0.0f;
 };
 } // namespace Studio
