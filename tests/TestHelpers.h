@@ -54,14 +54,14 @@ struct StudioProcessorProbe
     static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synth; }
     static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.noteMap; }
     static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
-    static float limiterGain (const StudioProcessor& p) { return p.master.limiterGain; }
-    static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.master.applyMaster (left, right, n); }
+    static float limiterGain (const StudioProcessor& p) { return p.masterStage.limiterGain; }
+    static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.masterStage.applyMaster (left, right, n); }
     // The tape-and-mix stage on the processor's working channels, into an output pair and a send of
     // the test's own.
     static void mixTape (StudioProcessor& p, int n, float* left, float* right, float* send)
     {
         juce::MidiBuffer midi;
-        p.tapeMix.mixTape ({ n, p.scratch, midi, left, right }, send);
+        p.tapeMixStage.mixTape ({ n, p.scratch, midi, left, right }, send);
     }
     // Turns every unit's skipping of silent blocks on or off, to compare the two.
     static void skipSilentBlocks (StudioProcessor& p, bool skip)
@@ -69,9 +69,9 @@ struct StudioProcessorProbe
         p.springReverb.skipWhenSilent = skip;
         p.chorus.skipWhenSilent = skip;
         p.synthLevel.skipWhenSilent = skip;
-        for (auto& strip : p.tapeMix.tapeStrips)
+        for (auto& strip : p.tapeMixStage.tapeStrips)
             strip.skipWhenSilent = skip;
-        p.master.masterSkipsSilence = skip;
+        p.masterStage.masterSkipsSilence = skip;
         p.rhythmBox.skipSilentBlocks (skip);
     }
     static bool chorusIdle (const StudioProcessor& p) { return p.chorus.isIdle(); }

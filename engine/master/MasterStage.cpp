@@ -14,7 +14,7 @@ MasterStage::MasterStage (juce::AudioProcessorValueTreeState& tree)
     masterFader.bind (tree, { tapeIds[TapeParam::master] });
 }
 
-void MasterStage::prepare (double sampleRate, int)
+void MasterStage::prepare (double sampleRate, int /* maxBlock */)
 {
     limiterRelease = easing (0.25, sampleRate);
     reset();

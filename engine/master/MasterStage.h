@@ -32,7 +32,7 @@ private:
 
     void applyMaster (float* left, float* right, int numSamples);
 
-    RawParams<1> masterFader;
+    RawParams<1> masterFader; // the master fader (TapeParam::master), its one raw value
     // The output DC blocker: last input left, last input right, last output left, last output right.
     float outputDc[4] = {};
     float limiterGain = 1.0f;

@@ -33,11 +33,11 @@ void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     springReverb.prepare (sampleRate);
 
     const int maxBlock = std::max (512, samplesPerBlock);
-    tapeMix.prepare (sampleRate, maxBlock);
+    tapeMixStage.prepare (sampleRate, maxBlock);
     if (scratch.getNumChannels() != Studio::Scratch::numChannels || scratch.getNumSamples() != maxBlock)
         scratch.setSize (Studio::Scratch::numChannels, maxBlock);
 
-    master.prepare (sampleRate, maxBlock);
+    masterStage.prepare (sampleRate, maxBlock);
     prepareSynthLevel();
     noteMap.fill (-1);
 }
@@ -50,7 +50,6 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
-    const Studio::BlockContext block { n, scratch, midi, left, right };
 
     startBlock (n);
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
@@ -59,17 +58,18 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     applyRhythmCommands();
     markStage (Studio::Stage::Input);
 
+    const Studio::BlockContext block { n, scratch, midi, left, right };
     renderSynth (midi, n);
     markStage (Studio::Stage::Synth);
     runChorus (n);
     markStage (Studio::Stage::Chorus);
     runRhythmBox (n);
     markStage (Studio::Stage::Rhythm);
-    tapeMix.process (block);
+    tapeMixStage.process (block);
     markStage (Studio::Stage::TapeMix);
     runReverb (n, left, right);
     markStage (Studio::Stage::Reverb);
-    master.process (block);
+    masterStage.process (block);
     markStage (Studio::Stage::Master);
 
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
@@ -89,7 +89,7 @@ void StudioProcessor::readSettings()
 {
     updateSynthSettings();
     updateRhythmSettings();
-    tapeMix.readSettings();
+    tapeMixStage.readSettings();
 }
 
 // A program change lets go of every note.

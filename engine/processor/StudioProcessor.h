@@ -180,8 +180,8 @@ private:
     Studio::ChorusPhaser chorus;
 
     // Tape mix and master; declared after the deck, the meters and the ring that the mix holds.
-    Studio::TapeMixStage tapeMix { parameters, tapeDeck, meterLevels, tapeCommands };
-    Studio::MasterStage master { parameters };
+    Studio::TapeMixStage tapeMixStage { parameters, tapeDeck, meterLevels, tapeCommands };
+    Studio::MasterStage masterStage { parameters };
 
     double sampleRate = 48000.0;
     Studio::StageClock* stageClock = nullptr;
