@@ -49,11 +49,11 @@ struct RhythmBoxProbe
 // The tests' window on the processor's working state.
 struct StudioProcessorProbe
 {
-    static std::atomic<float>& presetTrim (StudioProcessor& p) { return p.presetTrim; }
-    static std::atomic<bool>& programChanged (StudioProcessor& p) { return p.programChanged; }
-    static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synth; }
-    static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.noteMap; }
-    static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
+    static std::atomic<float>& presetTrim (StudioProcessor& p) { return p.synthStage.presetTrim; }
+    static std::atomic<bool>& programChanged (StudioProcessor& p) { return p.synthStage.programChanged; }
+    static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synthStage.synth; }
+    static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.synthStage.noteMap; }
+    static float pitchWheel (const StudioProcessor& p) { return p.synthStage.pitchWheel; }
     static float limiterGain (const StudioProcessor& p) { return p.limiterGain; }
     static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.applyMaster (left, right, n); }
     // Turns every unit's skipping of silent blocks on or off, to compare the two.
@@ -61,7 +61,7 @@ struct StudioProcessorProbe
     {
         p.springReverb.skipWhenSilent = skip;
         p.chorus.skipWhenSilent = skip;
-        p.synthLevel.skipWhenSilent = skip;
+        p.synthStage.synthLevel.skipWhenSilent = skip;
         for (auto& strip : p.tapeStrips)
             strip.skipWhenSilent = skip;
         p.masterSkipsSilence = skip;
@@ -76,8 +76,8 @@ struct StudioProcessorProbe
     // The voice's settings as the synthesizer stage builds them from the parameters.
     static const Q580::ClassicSettings& synthSettings (StudioProcessor& p)
     {
-        p.updateSynthSettings();
-        return p.synthSettings;
+        p.synthStage.readSettings();
+        return p.synthStage.synthSettings;
     }
 };
 

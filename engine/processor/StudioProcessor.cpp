@@ -4,13 +4,6 @@ StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, Studio::createLayout())
 {
-    std::array<const char*, Studio::Q580Row::rawSize> q580Ids {};
-    for (size_t i = 0; i < Studio::q580Params.size(); ++i)
-        q580Ids[i] = Studio::q580Params[i].id;
-    q580Ids[Studio::Q580Row::squarePulse] = Studio::Q580Id::squarePulse;
-    q580Ids[Studio::Q580Row::octave] = Studio::Q580Id::octave;
-
-    Studio::bindRaw (parameters, q580Ids, q580Raw, q580Defaults);
     Studio::bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
     Studio::bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
     Studio::bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
@@ -29,8 +22,6 @@ StudioProcessor::StudioProcessor()
         Studio::bindRaw (parameters, ids, strip.raw, strip.defaults);
     }
 
-    noteMap.fill (-1);
-    keyboardEvents.ensureSize (256);
     setCurrentProgram (0);
 }
 
@@ -41,19 +32,17 @@ const juce::String StudioProcessor::getName() const { return "Q580 Studio"; }
 void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     sampleRate = newSampleRate;
-    synth.prepare (sampleRate);
+    const int maxBlock = std::max (512, samplesPerBlock);
+    synthStage.prepare (sampleRate, maxBlock);
     rhythmBox.prepare (sampleRate);
     chorus.prepare (sampleRate);
     springReverb.prepare (sampleRate);
 
-    const int maxBlock = std::max (512, samplesPerBlock);
     tapeDeck.prepare (sampleRate, maxBlock);
     if (scratch.getNumChannels() != Studio::Scratch::numChannels || scratch.getNumSamples() != maxBlock)
         scratch.setSize (Studio::Scratch::numChannels, maxBlock);
 
     prepareMix();
-    prepareSynthLevel();
-    noteMap.fill (-1);
 }
 
 void StudioProcessor::releaseResources() {}
@@ -68,11 +57,12 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     startBlock (n);
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     readSettings();
-    takeProgramChange();
+    synthStage.takeProgramChange();
     applyRhythmCommands();
     markStage (Studio::Stage::Input);
 
-    renderSynth (midi, n);
+    const Studio::BlockContext block { n, scratch, midi, left, right };
+    synthStage.process (block);
     markStage (Studio::Stage::Synth);
     runChorus (n);
     markStage (Studio::Stage::Chorus);
@@ -100,19 +90,9 @@ void StudioProcessor::startBlock (int numSamples)
 // Every unit's parameters, read once for the block.
 void StudioProcessor::readSettings()
 {
-    updateSynthSettings();
+    synthStage.readSettings();
     updateRhythmSettings();
     updateTapeSettings();
-}
-
-// A program change lets go of every note.
-void StudioProcessor::takeProgramChange()
-{
-    if (programChanged.exchange (false))
-    {
-        synth.releaseAll();
-        noteMap.fill (-1);
-    }
 }
 
 void StudioProcessor::markStage (Studio::Stage stage)

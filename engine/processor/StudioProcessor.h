@@ -9,8 +9,7 @@
 #include "processor/BlockContext.h"
 #include "processor/CommandRing.h"
 #include "processor/Params.h"
-#include "synth/ClassicSynth.h"
-#include "synth/SynthLevel.h"
+#include "synth/SynthStage.h"
 #include "rhythm/RhythmBox.h"
 #include "effects/ChorusPhaser.h"
 #include "effects/SpringReverb.h"
@@ -79,8 +78,14 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     // The on-screen keyboard's notes; the audio thread merges them into each block.
     juce::MidiKeyboardState keyboardState;
+
+private:
+    // Before q580Raw, which refers into it.
+    Studio::SynthStage synthStage { parameters, keyboardState };
+
+public:
     // The synthesizer's raw values by Studio::Q580Row: the panel and the program display read them.
-    std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
+    const Studio::SynthStage::RawValues& q580Raw { synthStage.rawValues() };
 
     // ---- Message thread: commands to the audio thread ------------------------------------------
     // Queue a Studio::TapeCommand code or a Studio::RhythmCommand; a full ring drops it.
@@ -140,14 +145,9 @@ private:
     // EffectsStage.cpp, TapeStage.cpp).
     void startBlock (int numSamples);
     void readSettings();
-    void updateSynthSettings();
     void updateRhythmSettings();
     void updateTapeSettings();
-    void takeProgramChange();
     void applyRhythmCommands();
-    void renderSynth (juce::MidiBuffer& midi, int numSamples);
-    void releaseKeyboard();
-    void retellKeyboard (const juce::MidiMessageMetadata& event);
     void runChorus (int numSamples);
     void runRhythmBox (int numSamples);
     void runReverb (int numSamples, float* left, float* right);
@@ -168,7 +168,6 @@ private:
     void runLiveMonitor (int numSamples, const Arming& arming, float c, float* left, float* right, float* send);
     float tapeValue (int param) const noexcept;
 
-    void prepareSynthLevel();
     void prepareMix();
 
     std::array<std::atomic<float>*, Studio::RhythmParam::count> rhythmRaw {};
@@ -176,25 +175,13 @@ private:
     std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
     std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
     // Each raw value's default, in the same places, read in place of a value that is not a number.
-    std::array<float, Studio::Q580Row::rawSize> q580Defaults {};
     std::array<float, Studio::RhythmParam::count> rhythmDefaults {};
     std::array<float, Studio::ChorusParam::count> chorusDefaults {};
     std::array<float, Studio::ReverbParam::count> reverbDefaults {};
     std::array<float, Studio::TapeParam::count> tapeDefaults {};
 
-    // Programs: written by the message thread, taken by the audio thread at its next block.
+    // The program last set or restored; the synthesizer stage takes its trim and the change.
     std::atomic<int> currentProgram { 0 };
-    std::atomic<float> presetTrim { 1.0f };
-    std::atomic<bool> programChanged { false };
-
-    // Synthesizer.
-    Q580::ClassicSynth synth;
-    Q580::ClassicSettings synthSettings;
-    Studio::SynthLevel synthLevel;
-    std::array<int, 128> noteMap {};  // per key the note it started, -1 for none
-    // Events handed to the keyboard state one call at a time; room for them is made at construction.
-    juce::MidiBuffer keyboardEvents;
-    float pitchWheel = 0.0f;
 
     // Rhythm box and chorus.
     Studio::RhythmSettings rhythmSettings;
