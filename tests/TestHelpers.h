@@ -70,8 +70,8 @@ struct StudioProcessorProbe
     static bool chorusIdle (const StudioProcessor& p) { return p.chorus.isIdle(); }
     static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)
     {
-        p.updateRhythmSettings();
-        return p.rhythmSettings;
+        p.rhythmStage.readSettings();
+        return p.rhythmStage.settings;
     }
     // The voice's settings as the synthesizer stage builds them from the parameters.
     static const Q580::ClassicSettings& synthSettings (StudioProcessor& p)

@@ -4,7 +4,6 @@ StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, Studio::createLayout())
 {
-    Studio::bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
     Studio::bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
     Studio::bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
     Studio::bindRaw (parameters, Studio::tapeIds, tapeRaw, tapeDefaults);
@@ -34,7 +33,7 @@ void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     sampleRate = newSampleRate;
     const int maxBlock = std::max (512, samplesPerBlock);
     synthStage.prepare (sampleRate, maxBlock);
-    rhythmBox.prepare (sampleRate);
+    rhythmStage.prepare (sampleRate, maxBlock);
     chorus.prepare (sampleRate);
     springReverb.prepare (sampleRate);
 
@@ -66,7 +65,7 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     markStage (Studio::Stage::Synth);
     runChorus (n);
     markStage (Studio::Stage::Chorus);
-    runRhythmBox (n);
+    rhythmStage.process (block);
     markStage (Studio::Stage::Rhythm);
     mixTape (n, left, right, scratch.getWritePointer (Studio::Scratch::send));
     markStage (Studio::Stage::TapeMix);
@@ -91,8 +90,16 @@ void StudioProcessor::startBlock (int numSamples)
 void StudioProcessor::readSettings()
 {
     synthStage.readSettings();
-    updateRhythmSettings();
+    rhythmStage.readSettings();
     updateTapeSettings();
+}
+
+// The rhythm ring's commands to the rhythm box's keys, oldest first.
+void StudioProcessor::applyRhythmCommands()
+{
+    Studio::drainCommands (rhythmFifo, rhythmCommands, [this] (int command) {
+        rhythmStage.press ((Studio::RhythmCommand) command);
+    });
 }
 
 void StudioProcessor::markStage (Studio::Stage stage)

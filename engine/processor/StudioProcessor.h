@@ -11,6 +11,7 @@
 #include "processor/Params.h"
 #include "synth/SynthStage.h"
 #include "rhythm/RhythmBox.h"
+#include "rhythm/RhythmStage.h"
 #include "effects/ChorusPhaser.h"
 #include "effects/SpringReverb.h"
 #include "tape/TapeDeck.h"
@@ -145,11 +146,9 @@ private:
     // EffectsStage.cpp, TapeStage.cpp).
     void startBlock (int numSamples);
     void readSettings();
-    void updateRhythmSettings();
     void updateTapeSettings();
     void applyRhythmCommands();
     void runChorus (int numSamples);
-    void runRhythmBox (int numSamples);
     void runReverb (int numSamples, float* left, float* right);
     void applyMaster (float* left, float* right, int numSamples);
     void markStage (Studio::Stage stage);
@@ -170,12 +169,10 @@ private:
 
     void prepareMix();
 
-    std::array<std::atomic<float>*, Studio::RhythmParam::count> rhythmRaw {};
     std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
     std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
     std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
     // Each raw value's default, in the same places, read in place of a value that is not a number.
-    std::array<float, Studio::RhythmParam::count> rhythmDefaults {};
     std::array<float, Studio::ChorusParam::count> chorusDefaults {};
     std::array<float, Studio::ReverbParam::count> reverbDefaults {};
     std::array<float, Studio::TapeParam::count> tapeDefaults {};
@@ -184,7 +181,7 @@ private:
     std::atomic<int> currentProgram { 0 };
 
     // Rhythm box and chorus.
-    Studio::RhythmSettings rhythmSettings;
+    Studio::RhythmStage rhythmStage { parameters, rhythmBox };
     Studio::ChorusPhaser chorus;
 
     // Tape mix and master.
