@@ -60,14 +60,14 @@ struct StudioProcessorProbe
     static void skipSilentBlocks (StudioProcessor& p, bool skip)
     {
         p.springReverb.skipWhenSilent = skip;
-        p.chorus.skipWhenSilent = skip;
+        p.chorusStage.chorus.skipWhenSilent = skip;
         p.synthStage.synthLevel.skipWhenSilent = skip;
         for (auto& strip : p.tapeStrips)
             strip.skipWhenSilent = skip;
         p.masterSkipsSilence = skip;
         p.rhythmBox.skipSilentBlocks (skip);
     }
-    static bool chorusIdle (const StudioProcessor& p) { return p.chorus.isIdle(); }
+    static bool chorusIdle (const StudioProcessor& p) { return p.chorusStage.chorus.isIdle(); }
     static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)
     {
         p.rhythmStage.readSettings();

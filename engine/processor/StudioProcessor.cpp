@@ -4,7 +4,6 @@ StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, Studio::createLayout())
 {
-    Studio::bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
     Studio::bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
     Studio::bindRaw (parameters, Studio::tapeIds, tapeRaw, tapeDefaults);
 
@@ -34,7 +33,7 @@ void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     const int maxBlock = std::max (512, samplesPerBlock);
     synthStage.prepare (sampleRate, maxBlock);
     rhythmStage.prepare (sampleRate, maxBlock);
-    chorus.prepare (sampleRate);
+    chorusStage.prepare (sampleRate, maxBlock);
     springReverb.prepare (sampleRate);
 
     tapeDeck.prepare (sampleRate, maxBlock);
@@ -63,7 +62,7 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const Studio::BlockContext block { n, scratch, midi, left, right };
     synthStage.process (block);
     markStage (Studio::Stage::Synth);
-    runChorus (n);
+    chorusStage.process (block);
     markStage (Studio::Stage::Chorus);
     rhythmStage.process (block);
     markStage (Studio::Stage::Rhythm);

@@ -12,7 +12,7 @@
 #include "synth/SynthStage.h"
 #include "rhythm/RhythmBox.h"
 #include "rhythm/RhythmStage.h"
-#include "effects/ChorusPhaser.h"
+#include "effects/ChorusStage.h"
 #include "effects/SpringReverb.h"
 #include "tape/TapeDeck.h"
 #include "tape/TapeMemory.h"
@@ -148,7 +148,6 @@ private:
     void readSettings();
     void updateTapeSettings();
     void applyRhythmCommands();
-    void runChorus (int numSamples);
     void runReverb (int numSamples, float* left, float* right);
     void applyMaster (float* left, float* right, int numSamples);
     void markStage (Studio::Stage stage);
@@ -169,11 +168,9 @@ private:
 
     void prepareMix();
 
-    std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
     std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
     std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
     // Each raw value's default, in the same places, read in place of a value that is not a number.
-    std::array<float, Studio::ChorusParam::count> chorusDefaults {};
     std::array<float, Studio::ReverbParam::count> reverbDefaults {};
     std::array<float, Studio::TapeParam::count> tapeDefaults {};
 
@@ -182,7 +179,7 @@ private:
 
     // Rhythm box and chorus.
     Studio::RhythmStage rhythmStage { parameters, rhythmBox };
-    Studio::ChorusPhaser chorus;
+    Studio::ChorusStage chorusStage { parameters };
 
     // Tape mix and master.
     Studio::TapeSettings tapeSettings;
