@@ -4,7 +4,6 @@ StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, Studio::createLayout())
 {
-    Studio::bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
     Studio::bindRaw (parameters, Studio::tapeIds, tapeRaw, tapeDefaults);
 
     for (int t = 0; t < numTracks; ++t)
@@ -34,7 +33,7 @@ void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     synthStage.prepare (sampleRate, maxBlock);
     rhythmStage.prepare (sampleRate, maxBlock);
     chorusStage.prepare (sampleRate, maxBlock);
-    springReverb.prepare (sampleRate);
+    reverbStage.prepare (sampleRate, maxBlock);
 
     tapeDeck.prepare (sampleRate, maxBlock);
     if (scratch.getNumChannels() != Studio::Scratch::numChannels || scratch.getNumSamples() != maxBlock)
@@ -68,7 +67,7 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     markStage (Studio::Stage::Rhythm);
     mixTape (n, left, right, scratch.getWritePointer (Studio::Scratch::send));
     markStage (Studio::Stage::TapeMix);
-    runReverb (n, left, right);
+    reverbStage.process (block);
     markStage (Studio::Stage::Reverb);
     applyMaster (left, right, n);
     markStage (Studio::Stage::Master);

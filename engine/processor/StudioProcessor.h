@@ -13,6 +13,7 @@
 #include "rhythm/RhythmBox.h"
 #include "rhythm/RhythmStage.h"
 #include "effects/ChorusStage.h"
+#include "effects/ReverbStage.h"
 #include "effects/SpringReverb.h"
 #include "tape/TapeDeck.h"
 #include "tape/TapeMemory.h"
@@ -148,7 +149,6 @@ private:
     void readSettings();
     void updateTapeSettings();
     void applyRhythmCommands();
-    void runReverb (int numSamples, float* left, float* right);
     void applyMaster (float* left, float* right, int numSamples);
     void markStage (Studio::Stage stage);
 
@@ -168,10 +168,8 @@ private:
 
     void prepareMix();
 
-    std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
     std::array<std::atomic<float>*, Studio::TapeParam::count> tapeRaw {};
     // Each raw value's default, in the same places, read in place of a value that is not a number.
-    std::array<float, Studio::ReverbParam::count> reverbDefaults {};
     std::array<float, Studio::TapeParam::count> tapeDefaults {};
 
     // The program last set or restored; the synthesizer stage takes its trim and the change.
@@ -180,6 +178,7 @@ private:
     // Rhythm box and chorus.
     Studio::RhythmStage rhythmStage { parameters, rhythmBox };
     Studio::ChorusStage chorusStage { parameters };
+    Studio::ReverbStage reverbStage { parameters, springReverb };
 
     // Tape mix and master.
     Studio::TapeSettings tapeSettings;
