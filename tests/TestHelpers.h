@@ -67,6 +67,11 @@ struct StudioProcessorProbe
         p.masterSkipsSilence = skip;
         p.rhythmBox.skipSilentBlocks (skip);
     }
+    // The stages of a block, to run one alone.
+    static Studio::SynthStage& synthStage (StudioProcessor& p) { return p.synthStage; }
+    static Studio::RhythmStage& rhythmStage (StudioProcessor& p) { return p.rhythmStage; }
+    static Studio::ChorusStage& chorusStage (StudioProcessor& p) { return p.chorusStage; }
+    static Studio::ReverbStage& reverbStage (StudioProcessor& p) { return p.reverbStage; }
     static bool chorusIdle (const StudioProcessor& p) { return p.chorusStage.chorus.isIdle(); }
     static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)
     {

@@ -143,8 +143,8 @@ private:
     // The tests' window on the working state below.
     friend struct StudioProcessorProbe;
 
-    // Block stages, in their order; each lives beside its unit (SynthStage.cpp, RhythmStage.cpp,
-    // EffectsStage.cpp, TapeStage.cpp).
+    // The processor's own steps of a block (the stages' own steps live in their classes below and
+    // TapeStage.cpp).
     void startBlock (int numSamples);
     void readSettings();
     void updateTapeSettings();
@@ -175,7 +175,8 @@ private:
     // The program last set or restored; the synthesizer stage takes its trim and the change.
     std::atomic<int> currentProgram { 0 };
 
-    // Rhythm box and chorus.
+    // The stages of a block, each beside its unit (the synthesizer's stands before q580Raw); they
+    // refer to the units above that the desk reads.
     Studio::RhythmStage rhythmStage { parameters, rhythmBox };
     Studio::ChorusStage chorusStage { parameters };
     Studio::ReverbStage reverbStage { parameters, springReverb };
