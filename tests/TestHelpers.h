@@ -49,11 +49,11 @@ struct RhythmBoxProbe
 // The tests' window on the processor's working state.
 struct StudioProcessorProbe
 {
-    static std::atomic<float>& presetTrim (StudioProcessor& p) { return p.presetTrim; }
-    static std::atomic<bool>& programChanged (StudioProcessor& p) { return p.programChanged; }
-    static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synth; }
-    static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.noteMap; }
-    static float pitchWheel (const StudioProcessor& p) { return p.pitchWheel; }
+    static std::atomic<float>& presetTrim (StudioProcessor& p) { return p.synthStage.presetTrim; }
+    static std::atomic<bool>& programChanged (StudioProcessor& p) { return p.synthStage.programChanged; }
+    static Q580::ClassicSynth& synth (StudioProcessor& p) { return p.synthStage.synth; }
+    static const std::array<int, 128>& noteMap (const StudioProcessor& p) { return p.synthStage.noteMap; }
+    static float pitchWheel (const StudioProcessor& p) { return p.synthStage.pitchWheel; }
     static float limiterGain (const StudioProcessor& p) { return p.masterStage.limiterGain; }
     static void applyMaster (StudioProcessor& p, float* left, float* right, int n) { p.masterStage.applyMaster (left, right, n); }
     // The tape-and-mix stage on the processor's working channels, into an output pair and a send of
@@ -67,24 +67,29 @@ struct StudioProcessorProbe
     static void skipSilentBlocks (StudioProcessor& p, bool skip)
     {
         p.springReverb.skipWhenSilent = skip;
-        p.chorus.skipWhenSilent = skip;
-        p.synthLevel.skipWhenSilent = skip;
+        p.chorusStage.chorus.skipWhenSilent = skip;
+        p.synthStage.synthLevel.skipWhenSilent = skip;
         for (auto& strip : p.tapeMixStage.tapeStrips)
             strip.skipWhenSilent = skip;
         p.masterStage.masterSkipsSilence = skip;
         p.rhythmBox.skipSilentBlocks (skip);
     }
-    static bool chorusIdle (const StudioProcessor& p) { return p.chorus.isIdle(); }
+    // The stages of a block, to run one alone.
+    static Studio::SynthStage& synthStage (StudioProcessor& p) { return p.synthStage; }
+    static Studio::RhythmStage& rhythmStage (StudioProcessor& p) { return p.rhythmStage; }
+    static Studio::ChorusStage& chorusStage (StudioProcessor& p) { return p.chorusStage; }
+    static Studio::ReverbStage& reverbStage (StudioProcessor& p) { return p.reverbStage; }
+    static bool chorusIdle (const StudioProcessor& p) { return p.chorusStage.chorus.isIdle(); }
     static const Studio::RhythmSettings& rhythmSettings (StudioProcessor& p)
     {
-        p.updateRhythmSettings();
-        return p.rhythmSettings;
+        p.rhythmStage.readSettings();
+        return p.rhythmStage.settings;
     }
     // The voice's settings as the synthesizer stage builds them from the parameters.
     static const Q580::ClassicSettings& synthSettings (StudioProcessor& p)
     {
-        p.updateSynthSettings();
-        return p.synthSettings;
+        p.synthStage.readSettings();
+        return p.synthStage.synthSettings;
     }
 };
 

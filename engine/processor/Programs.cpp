@@ -22,10 +22,9 @@ void StudioProcessor::setCurrentProgram (int index)
     if (auto* squarePulse = parameters.getParameter (Studio::Q580Id::squarePulse))
         squarePulse->setValueNotifyingHost (0.0f);
 
-    // The audio thread takes the flag last, so it sees the trim and index of this program.
-    presetTrim.store (preset.trim);
+    // The index first: the synthesizer stage raises the change last, after this program's trim.
     currentProgram.store (index);
-    programChanged.store (true);
+    synthStage.changeProgram (preset.trim);
 }
 
 const juce::String StudioProcessor::getProgramName (int index)

@@ -181,7 +181,7 @@ void StudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     state.setProperty (programKey, program, nullptr);
     state.setProperty (programNameKey, getProgramName (program), nullptr);
-    state.setProperty (trimKey, (double) presetTrim.load(), nullptr);
+    state.setProperty (trimKey, (double) synthStage.programTrim(), nullptr);
     state.setProperty (patternsKey, words.joinIntoString (" "), nullptr);
 
     if (auto xml = state.createXml())
@@ -208,10 +208,10 @@ void StudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     currentProgram.store (juce::jlimit (0, std::max (0, getNumPrograms() - 1), xml->getIntAttribute (programKey, 0)));
 
-    presetTrim.store (restoredTrim (xml->getStringAttribute (trimKey, "1")));
+    const float trim = restoredTrim (xml->getStringAttribute (trimKey, "1"));
 
     parameters.replaceState (restoredTree (*xml, parameters));
-    programChanged.store (true);
+    synthStage.changeProgram (trim);
 }
 
 juce::String StudioProcessor::sheetTitle() const

@@ -4,19 +4,6 @@ StudioProcessor::StudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateType, Studio::createLayout())
 {
-    std::array<const char*, Studio::Q580Row::rawSize> q580Ids {};
-    for (size_t i = 0; i < Studio::q580Params.size(); ++i)
-        q580Ids[i] = Studio::q580Params[i].id;
-    q580Ids[Studio::Q580Row::squarePulse] = Studio::Q580Id::squarePulse;
-    q580Ids[Studio::Q580Row::octave] = Studio::Q580Id::octave;
-
-    Studio::bindRaw (parameters, q580Ids, q580Raw, q580Defaults);
-    Studio::bindRaw (parameters, Studio::rhythmIds, rhythmRaw, rhythmDefaults);
-    Studio::bindRaw (parameters, Studio::chorusIds, chorusRaw, chorusDefaults);
-    Studio::bindRaw (parameters, Studio::reverbIds, reverbRaw, reverbDefaults);
-
-    noteMap.fill (-1);
-    keyboardEvents.ensureSize (256);
     setCurrentProgram (0);
 }
 
@@ -27,19 +14,16 @@ const juce::String StudioProcessor::getName() const { return "Q580 Studio"; }
 void StudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     sampleRate = newSampleRate;
-    synth.prepare (sampleRate);
-    rhythmBox.prepare (sampleRate);
-    chorus.prepare (sampleRate);
-    springReverb.prepare (sampleRate);
-
     const int maxBlock = std::max (512, samplesPerBlock);
+    synthStage.prepare (sampleRate, maxBlock);
+    rhythmStage.prepare (sampleRate, maxBlock);
+    chorusStage.prepare (sampleRate, maxBlock);
+    reverbStage.prepare (sampleRate, maxBlock);
     tapeMixStage.prepare (sampleRate, maxBlock);
+    masterStage.prepare (sampleRate, maxBlock);
+
     if (scratch.getNumChannels() != Studio::Scratch::numChannels || scratch.getNumSamples() != maxBlock)
         scratch.setSize (Studio::Scratch::numChannels, maxBlock);
-
-    masterStage.prepare (sampleRate, maxBlock);
-    prepareSynthLevel();
-    noteMap.fill (-1);
 }
 
 void StudioProcessor::releaseResources() {}
@@ -54,20 +38,20 @@ void StudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     startBlock (n);
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     readSettings();
-    takeProgramChange();
+    synthStage.takeProgramChange();
     applyRhythmCommands();
     markStage (Studio::Stage::Input);
 
     const Studio::BlockContext block { n, scratch, midi, left, right };
-    renderSynth (midi, n);
+    synthStage.process (block);
     markStage (Studio::Stage::Synth);
-    runChorus (n);
+    chorusStage.process (block);
     markStage (Studio::Stage::Chorus);
-    runRhythmBox (n);
+    rhythmStage.process (block);
     markStage (Studio::Stage::Rhythm);
     tapeMixStage.process (block);
     markStage (Studio::Stage::TapeMix);
-    runReverb (n, left, right);
+    reverbStage.process (block);
     markStage (Studio::Stage::Reverb);
     masterStage.process (block);
     markStage (Studio::Stage::Master);
@@ -87,19 +71,15 @@ void StudioProcessor::startBlock (int numSamples)
 // Every unit's parameters, read once for the block.
 void StudioProcessor::readSettings()
 {
-    updateSynthSettings();
-    updateRhythmSettings();
+    synthStage.readSettings();
+    rhythmStage.readSettings();
     tapeMixStage.readSettings();
 }
 
-// A program change lets go of every note.
-void StudioProcessor::takeProgramChange()
+// The rhythm ring's commands to the rhythm box's keys, oldest first.
+void StudioProcessor::applyRhythmCommands()
 {
-    if (programChanged.exchange (false))
-    {
-        synth.releaseAll();
-        noteMap.fill (-1);
-    }
+    rhythmCommands.drain ([this] (Studio::RhythmCommand command) { rhythmStage.press (command); });
 }
 
 void StudioProcessor::markStage (Studio::Stage stage)

@@ -9,10 +9,11 @@
 #include "processor/BlockContext.h"
 #include "processor/CommandRing.h"
 #include "processor/Params.h"
-#include "synth/ClassicSynth.h"
-#include "synth/SynthLevel.h"
+#include "synth/SynthStage.h"
 #include "rhythm/RhythmBox.h"
-#include "effects/ChorusPhaser.h"
+#include "rhythm/RhythmStage.h"
+#include "effects/ChorusStage.h"
+#include "effects/ReverbStage.h"
 #include "effects/SpringReverb.h"
 #include "master/MasterStage.h"
 #include "tape/TapeDeck.h"
@@ -81,8 +82,14 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     // The on-screen keyboard's notes; the audio thread merges them into each block.
     juce::MidiKeyboardState keyboardState;
+
+private:
+    // Before q580Raw, which refers into it.
+    Studio::SynthStage synthStage { parameters, keyboardState };
+
+public:
     // The synthesizer's raw values by Studio::Q580Row: the panel and the program display read them.
-    std::array<std::atomic<float>*, Studio::Q580Row::rawSize> q580Raw {};
+    const Studio::SynthStage::RawValues& q580Raw { synthStage.rawValues() };
 
     // ---- Message thread: commands to the audio thread ------------------------------------------
     // Queue a tape or rhythm command; a full ring drops it.
@@ -134,50 +141,20 @@ private:
     // The tests' window on the working state below.
     friend struct StudioProcessorProbe;
 
-    // Block stages, in their order; each lives beside its unit (SynthStage.cpp, RhythmStage.cpp,
-    // EffectsStage.cpp).
+    // The processor's own steps of a block; the stages' steps live in their classes below.
     void startBlock (int numSamples);
     void readSettings();
-    void updateSynthSettings();
-    void updateRhythmSettings();
-    void takeProgramChange();
     void applyRhythmCommands();
-    void renderSynth (juce::MidiBuffer& midi, int numSamples);
-    void releaseKeyboard();
-    void retellKeyboard (const juce::MidiMessageMetadata& event);
-    void runChorus (int numSamples);
-    void runRhythmBox (int numSamples);
-    void runReverb (int numSamples, float* left, float* right);
     void markStage (Studio::Stage stage);
 
-    void prepareSynthLevel();
-
-    std::array<std::atomic<float>*, Studio::RhythmParam::count> rhythmRaw {};
-    std::array<std::atomic<float>*, Studio::ChorusParam::count> chorusRaw {};
-    std::array<std::atomic<float>*, Studio::ReverbParam::count> reverbRaw {};
-    // Each raw value's default, in the same places, read in place of a value that is not a number.
-    std::array<float, Studio::Q580Row::rawSize> q580Defaults {};
-    std::array<float, Studio::RhythmParam::count> rhythmDefaults {};
-    std::array<float, Studio::ChorusParam::count> chorusDefaults {};
-    std::array<float, Studio::ReverbParam::count> reverbDefaults {};
-
-    // Programs: written by the message thread, taken by the audio thread at its next block.
+    // The program last set or restored; the synthesizer stage takes its trim and the change.
     std::atomic<int> currentProgram { 0 };
-    std::atomic<float> presetTrim { 1.0f };
-    std::atomic<bool> programChanged { false };
 
-    // Synthesizer.
-    Q580::ClassicSynth synth;
-    Q580::ClassicSettings synthSettings;
-    Studio::SynthLevel synthLevel;
-    std::array<int, 128> noteMap {};  // per key the note it started, -1 for none
-    // Events handed to the keyboard state one call at a time; room for them is made at construction.
-    juce::MidiBuffer keyboardEvents;
-    float pitchWheel = 0.0f;
-
-    // Rhythm box and chorus.
-    Studio::RhythmSettings rhythmSettings;
-    Studio::ChorusPhaser chorus;
+    // The stages of a block, each beside its unit (the synthesizer's stands before q580Raw); they
+    // refer to the units above that the desk reads.
+    Studio::RhythmStage rhythmStage { parameters, rhythmBox };
+    Studio::ChorusStage chorusStage { parameters };
+    Studio::ReverbStage reverbStage { parameters, springReverb };
 
     // Tape mix and master; declared after the deck, the meters and the ring that the mix holds.
     Studio::TapeMixStage tapeMixStage { parameters, tapeDeck, meterLevels, tapeCommands };

@@ -1,45 +1,53 @@
-#include "processor/StudioProcessor.h"
+#include "rhythm/RhythmStage.h"
 #include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The rhythm box's settings of one block, each raw value read once. Choices are not limited here;
-// the rhythm box limits them where it uses them.
-void StudioProcessor::updateRhythmSettings()
+namespace Studio
 {
-    using namespace Studio::RhythmParam;
-    const auto value = [this] (int i) { return Studio::rawValue (rhythmRaw, rhythmDefaults, i); };
-    const auto choice = [&] (int i) { return Studio::roundHalfAway (value (i)); };
+RhythmStage::RhythmStage (juce::AudioProcessorValueTreeState& tree, RhythmBox& box) : rhythmBox (box)
+{
+    raw.bind (tree, rhythmIds);
+}
 
-    auto& s = rhythmSettings;
+void RhythmStage::prepare (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    reset();
+}
+
+void RhythmStage::reset() { rhythmBox.prepare (sampleRate); }
+
+// Choices are not limited here; the rhythm box limits them where it uses them.
+void RhythmStage::readSettings()
+{
+    using namespace RhythmParam;
+    const auto& value = raw;
+    const auto choice = [&] (int i) { return roundHalfAway (value (i)); };
+
+    auto& s = settings;
     s.write = value (mode) >= 0.5f;
     s.instrument = choice (instrument);
     s.pattern = choice (pattern);
     s.kit = choice (kit);
     s.variation = choice (variation);
-    s.fillEvery = Studio::fillChoices[(size_t) std::clamp (choice (fillIn), 0, (int) Studio::fillChoices.size() - 1)];
+    s.fillEvery = fillChoices[(size_t) std::clamp (choice (fillIn), 0, (int) fillChoices.size() - 1)];
     s.tempo = (double) value (tempo);
     s.volume = value (volume);
     s.tone = value (tone);
 }
 
-// Start starts the box; any other code works as its Stop key.
-void StudioProcessor::applyRhythmCommands()
+void RhythmStage::press (RhythmCommand command)
 {
-    rhythmCommands.drain ([this] (Studio::RhythmCommand command) {
-        if (command == Studio::RhythmCommand::Start)
-            rhythmBox.pressStart (rhythmSettings);
-        else
-            rhythmBox.pressStop (rhythmSettings);
-    });
+    if (command == RhythmCommand::Start)
+        rhythmBox.pressStart (settings);
+    else
+        rhythmBox.pressStop (settings);
 }
 
-// The drums onto their scratch pair.
-void StudioProcessor::runRhythmBox (int numSamples)
+void RhythmStage::process (const BlockContext& block)
 {
-    rhythmBox.process (rhythmSettings,
-                       scratch.getWritePointer (Studio::Scratch::drumsLeft),
-                       scratch.getWritePointer (Studio::Scratch::drumsRight),
-                       numSamples);
+    rhythmBox.process (settings, block.channel (Scratch::drumsLeft), block.channel (Scratch::drumsRight), block.numSamples);
 }
+} // namespace Studio

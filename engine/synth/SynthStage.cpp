@@ -1,4 +1,4 @@
-#include "processor/StudioProcessor.h"
+#include "synth/SynthStage.h"
 #include "dsp/DspMath.h"
 #include "synth/Q580Curves.h"
 
@@ -8,12 +8,62 @@ namespace
 {
 // Pieces are short so the events' timing stays close: an event acts from the start of its piece.
 constexpr int pieceLength = Q580::ClassicSynth::pieceLength;
+
+// The IDs of the synthesizer's raw values by Q580Row: the panel's table, then the two past it.
+std::array<const char*, Studio::Q580Row::rawSize> q580Ids()
+{
+    std::array<const char*, Studio::Q580Row::rawSize> ids {};
+    for (size_t i = 0; i < Studio::q580Params.size(); ++i)
+        ids[i] = Studio::q580Params[i].id;
+    ids[Studio::Q580Row::squarePulse] = Studio::Q580Id::squarePulse;
+    ids[Studio::Q580Row::octave] = Studio::Q580Id::octave;
+    return ids;
+}
 } // namespace
 
-void StudioProcessor::updateSynthSettings()
+namespace Studio
+{
+SynthStage::SynthStage (juce::AudioProcessorValueTreeState& tree, juce::MidiKeyboardState& keyboard)
+    : keyboardState (keyboard)
+{
+    raw.bind (tree, q580Ids());
+    noteMap.fill (-1);
+    keyboardEvents.ensureSize (256);
+}
+
+void SynthStage::prepare (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    reset();
+}
+
+void SynthStage::reset()
+{
+    synth.prepare (sampleRate);
+    synthLevel.prepare (sampleRate);
+    noteMap.fill (-1);
+}
+
+void SynthStage::changeProgram (float trim) noexcept
+{
+    // The audio thread takes the flag last, so it sees this program's trim.
+    presetTrim.store (trim);
+    programChanged.store (true);
+}
+
+void SynthStage::takeProgramChange()
+{
+    if (programChanged.exchange (false))
+    {
+        synth.releaseAll();
+        noteMap.fill (-1);
+    }
+}
+
+void SynthStage::readSettings()
 {
     namespace row = Studio::Q580Row;
-    const auto v = [this] (int i) { return Studio::rawValue (q580Raw, q580Defaults, i); };
+    const auto& v = raw;
     auto& s = synthSettings;
     s.upper = v (row::upper);
     s.lower = v (row::lower);
@@ -40,7 +90,7 @@ void StudioProcessor::updateSynthSettings()
 
 // Controllers 120 and 123 let go of every key the keyboard state shows, on all 16 channels (the
 // framework would release only the controller's own channel, and for 123 only).
-void StudioProcessor::releaseKeyboard()
+void SynthStage::releaseKeyboard()
 {
     keyboardEvents.clear();
     for (int channel = 1; channel <= 16; ++channel)
@@ -49,64 +99,68 @@ void StudioProcessor::releaseKeyboard()
 }
 
 // The keyboard state heard the block's notes at its start; those after a release are told again.
-void StudioProcessor::retellKeyboard (const juce::MidiMessageMetadata& event)
+void SynthStage::retellKeyboard (const juce::MidiMessageMetadata& event)
 {
     keyboardEvents.clear();
     keyboardEvents.addEvent (event.data, event.numBytes, 0);
     keyboardState.processNextMidiBuffer (keyboardEvents, 0, 1, false);
 }
 
-void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
+// One MIDI event, classified from its raw bytes: building a juce::MidiMessage could allocate for long
+// messages. keysReleased: whether an all-notes-off came earlier in the block.
+void SynthStage::takeEvent (const juce::MidiMessageMetadata& event, bool& keysReleased)
 {
+    if (event.numBytes < 3)
+        return;
+    const auto* d = event.data;
+    const int status = d[0] & 0xf0;
+    const int key = d[1] & 0x7f;
+
+    const bool noteEvent = status == 0x80 || status == 0x90;
+    if (noteEvent && keysReleased)
+        retellKeyboard (event);
+
+    if (status == 0x90 && d[2] > 0)
+    {
+        // The same key struck again (say from two keyboards, or after an octave change) first
+        // lets go of the note it started, so that note cannot linger among the held ones.
+        if (noteMap[(size_t) key] >= 0)
+            synth.noteOff (noteMap[(size_t) key], synthSettings);
+        const int octave = roundHalfEven (raw (Q580Row::octave));
+        const int note = juce::jlimit (0, 127, key + 12 * octave);
+        noteMap[(size_t) key] = note;
+        synth.noteOn (note, synthSettings);
+    }
+    else if (status == 0x80 || status == 0x90)
+    {
+        // Releases the note this key started, whatever the keyboard octave is now.
+        const int note = noteMap[(size_t) key];
+        noteMap[(size_t) key] = -1;
+        if (note >= 0)
+            synth.noteOff (note, synthSettings);
+    }
+    else if (status == 0xb0 && (d[1] == 120 || d[1] == 123))
+    {
+        synth.reset();
+        noteMap.fill (-1);
+        releaseKeyboard();
+        keysReleased = true;
+    }
+    else if (status == 0xe0)
+    {
+        const int value = (d[1] & 0x7f) + 128 * (d[2] & 0x7f);
+        pitchWheel = (float) (value - 8192) / 8192.0f;
+        synthSettings.pitchWheel = pitchWheel;
+    }
+}
+
+void SynthStage::process (const BlockContext& block)
+{
+    const int numSamples = block.numSamples;
+    auto& midi = block.midi;
     bool keysReleased = false;
 
-    // Classified from the raw bytes: building a juce::MidiMessage could allocate for long messages.
-    const auto handle = [this, &keysReleased] (const juce::MidiMessageMetadata& event) {
-        if (event.numBytes < 3)
-            return;
-        const auto* d = event.data;
-        const int status = d[0] & 0xf0;
-        const int key = d[1] & 0x7f;
-
-        const bool noteEvent = status == 0x80 || status == 0x90;
-        if (noteEvent && keysReleased)
-            retellKeyboard (event);
-
-        if (status == 0x90 && d[2] > 0)
-        {
-            // The same key struck again (say from two keyboards, or after an octave change) first
-            // lets go of the note it started, so that note cannot linger among the held ones.
-            if (noteMap[(size_t) key] >= 0)
-                synth.noteOff (noteMap[(size_t) key], synthSettings);
-            const int octave = Studio::roundHalfEven (Studio::rawValue (q580Raw, q580Defaults, Studio::Q580Row::octave));
-            const int note = juce::jlimit (0, 127, key + 12 * octave);
-            noteMap[(size_t) key] = note;
-            synth.noteOn (note, synthSettings);
-        }
-        else if (status == 0x80 || status == 0x90)
-        {
-            // Releases the note this key started, whatever the keyboard octave is now.
-            const int note = noteMap[(size_t) key];
-            noteMap[(size_t) key] = -1;
-            if (note >= 0)
-                synth.noteOff (note, synthSettings);
-        }
-        else if (status == 0xb0 && (d[1] == 120 || d[1] == 123))
-        {
-            synth.reset();
-            noteMap.fill (-1);
-            releaseKeyboard();
-            keysReleased = true;
-        }
-        else if (status == 0xe0)
-        {
-            const int value = (d[1] & 0x7f) + 128 * (d[2] & 0x7f);
-            pitchWheel = (float) (value - 8192) / 8192.0f;
-            synthSettings.pitchWheel = pitchWheel;
-        }
-    };
-
-    float* out = scratch.getWritePointer (Studio::Scratch::synth);
+    float* out = block.channel (Scratch::synth);
     auto event = midi.cbegin();
     const auto last = midi.cend();
 
@@ -116,7 +170,7 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
     {
         int end = std::min (pos + pieceLength, numSamples);
         for (; event != last && (*event).samplePosition < end; ++event)
-            handle (*event);
+            takeEvent (*event, keysReleased);
         while (end < numSamples && (event == last || (*event).samplePosition >= end + pieceLength))
             end = std::min (end + pieceLength, numSamples);
         synth.render (out + pos, end - pos, synthSettings);
@@ -126,7 +180,7 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
     // Events of an empty block, or placed past the block's end, still count (a lost note-off would
     // hang a note); they act from the next block on.
     for (; event != last; ++event)
-        handle (*event);
+        takeEvent (*event, keysReleased);
     midi.clear();
 
     float trim = presetTrim.load();
@@ -135,5 +189,4 @@ void StudioProcessor::renderSynth (juce::MidiBuffer& midi, int numSamples)
     juce::FloatVectorOperations::multiply (out, 0.17f * trim, numSamples);
     synthLevel.process (out, numSamples);
 }
-
-void StudioProcessor::prepareSynthLevel() { synthLevel.prepare (sampleRate); }
+} // namespace Studio
