@@ -1,6 +1,7 @@
 #include "Q580Panel.h"
 
 #include "processor/Params.h"
+#include "synth/Q580Curves.h"
 
 #include <cmath>
 
@@ -195,9 +196,10 @@ juce::Rectangle<float> Q580PanelComponent::capArea (const Control& c) const
 int Q580PanelComponent::knobStep (int slot) const
 {
     const float v = value (slot == scaleSlot ? scaleRow : modeRow);
+    // The Scale knob's detents are its positions 1..5 (32' .. 2'), counted here from 0.
     if (slot == scaleSlot)
-        return juce::jlimit (1, 5, juce::roundToInt (v / 10.0f * 5.0f)) - 1;
-    return juce::jlimit (0, 4, juce::roundToInt (v / 10.0f * 4.0f));
+        return std::max (Q580::scalePosition (v), 1) - 1;
+    return Q580::modePosition (v);
 }
 
 float Q580PanelComponent::detentValue (int slot, int step) const
