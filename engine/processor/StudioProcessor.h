@@ -33,11 +33,13 @@ struct StageClock
 };
 } // namespace Studio
 
-// The one audio processor: owns every engine unit and runs them in a fixed order each block.
+// The one audio processor: a stage per unit (synthesizer, chorus/phaser, rhythm box, tape mix,
+// reverb, master), run in that fixed order each block on one shared Studio::BlockContext; each stage
+// binds its own parameters and owns its unit's working state.
 //
 // What the desk may use is public, grouped below by thread: the message thread reads the published
 // atomics and the raw parameter values, calls the command rings, the sheet texts and the tape files,
-// and changes parameters through the parameter tree. It never touches a unit's working state: that
+// and changes parameters through the parameter tree. It never touches a stage's working state: that
 // is private, and the tests reach it through StudioProcessorProbe and TapeDeckProbe.
 // The desk itself sees only a Studio::DeskLink (DeskLink.h), built from these.
 class StudioProcessor : public juce::AudioProcessor
