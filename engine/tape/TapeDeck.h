@@ -153,8 +153,16 @@ private:
     struct Chunk;      // up to 64 samples on their way through motion, reads and mix
     struct WriteReach; // where the block's record write may touch each track, for the playback
 
-    void stop() noexcept;
-    void enter (TransportState state) noexcept;
+    // Defined here so the playback's per-sample loop, which stops the tape at either end, sees what
+    // they touch: as a call into another file it would make every member that loop works on live in
+    // memory rather than registers.
+    void stop() noexcept { enter (TransportState::Stopped); }
+    void enter (TransportState state) noexcept
+    {
+        transport = state;
+        paused = false;
+        locating = false;
+    }
     void designWear (const TapeSettings& settings);
     void advanceWobble (const BlockPlan& plan, Chunk& chunk) noexcept;
     void drawHiss (BlockPlan& plan, Chunk& chunk, float* out) noexcept;

@@ -10,15 +10,6 @@ namespace Studio
 {
 using namespace TapeInternal;
 
-void TapeDeck::enter (TransportState state) noexcept
-{
-    transport = state;
-    paused = false;
-    locating = false;
-}
-
-void TapeDeck::stop() noexcept { enter (TransportState::Stopped); }
-
 void TapeDeck::handleCommand (TapeCommand command) noexcept
 {
     switch (command)
