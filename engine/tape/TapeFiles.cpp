@@ -1,6 +1,7 @@
 #include "processor/StudioProcessor.h"
 #include "tape/TapeFiles.h"
 #include "tape/WavReader.h"
+#include "files/SafeFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,10 +9,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -103,41 +102,6 @@ bool holdsWholeTape (const juce::File& file, juce::int64 bytesWritten, juce::int
            && reader->bitsPerSample == 24;
 }
 
-// The file as the standard library names it: the system's own bytes on POSIX, wide text on Windows.
-std::filesystem::path nativePath (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-   #else
-    return std::filesystem::path (file.getFullPathName().toRawUTF8());
-   #endif
-}
-
-// Whether `file` is a plain file (through its links, or the entry itself), never a folder, pipe or
-// device: opening a pipe to read waits for a writer that may never come.
-bool isRegularFile (const juce::File& file, bool followLinks)
-{
-    std::error_code error;
-    const auto path = nativePath (file);
-    const auto status = followLinks ? std::filesystem::status (path, error) : std::filesystem::symlink_status (path, error);
-    return ! error && status.type() == std::filesystem::file_type::regular;
-}
-
-// The file a save writes: the chosen one, or, when that is a symbolic link, the file it leads to, so
-// that the link stays and still leads to the tape. Nothing when the links go round in a loop.
-std::optional<juce::File> linkTarget (const juce::File& chosen)
-{
-    constexpr int maxHops = 40; // as the system itself follows
-    auto target = chosen;
-    for (int hops = 0; target.isSymbolicLink(); ++hops)
-    {
-        if (hops == maxHops)
-            return std::nullopt;
-        target = target.getLinkedTarget();
-    }
-    return target;
-}
-
 const juce::String savePrefix { ".q580studio-save-" };
 const juce::String saveSuffix { ".part" };
 constexpr int saveDigits = 16;
@@ -170,7 +134,7 @@ void removeAbandonedSaves (const juce::File& folder)
     const auto now = juce::Time::getCurrentTime();
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, savePrefix + "*", juce::File::FollowSymlinks::no))
     {
-        if (! Studio::isSaveInProgressName (file.getFileName()) || ! isRegularFile (file, false))
+        if (! Studio::isSaveInProgressName (file.getFileName()) || ! Studio::isRegularFile (file, false))
             continue;
         const auto written = file.getLastModificationTime();
         if (written < studioStarted || now - written > abandonedAfter)
@@ -237,7 +201,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
         return why == SaveProblem::none;
     };
 
-    const auto target = linkTarget (file);
+    const auto target = Studio::linkTarget (file);
     const auto folder = target.has_value() ? target->getParentDirectory() : juce::File();
     if (target.has_value() && recordedLength.load() > 0 && folder.isDirectory())
         removeAbandonedSaves (folder);
@@ -316,7 +280,7 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
 bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& metadata)
 {
     // Checked before anything opens it: a pipe or device named like a tape would hold the open up.
-    if (! isRegularFile (file, true))
+    if (! Studio::isRegularFile (file, true))
         return false;
 
     // The project's own reader: the framework's WAV reader trusts chunk sizes and counts in the file.
