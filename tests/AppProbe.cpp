@@ -10,6 +10,8 @@
 //                                                sheet title and track names
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
+//   q580_app_probe same A.png B.png              the two pictures alike in every pixel; prints how many
+//                                                differ and where
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
 //   q580_app_probe settings KIND SETTINGS        writes a settings file holding a studio state set by hand,
 //                                                as the app leaves it after that KIND of first run
@@ -367,6 +369,34 @@ int shot (const juce::StringArray& args)
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out) ? 0 : 1;
 }
+juce::Image readPicture (const juce::String& path)
+{
+    return juce::ImageFileFormat::loadFrom (juce::File (path)).convertedToFormat (juce::Image::RGB);
+}
+
+int same (const juce::StringArray& args)
+{
+    const auto a = readPicture (args[1]);
+    const auto b = readPicture (args[2]);
+    if (a.isNull() || b.isNull() || a.getBounds() != b.getBounds())
+    {
+        std::cerr << "two pictures of one size wanted\n";
+        return 2;
+    }
+    juce::RectangleList<int> differing;
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            {
+                ++count;
+                differing.addWithoutMerging ({ x, y, 1, 1 });
+            }
+    const auto where = differing.getBounds();
+    std::cout << count << " pixels differ, within " << where.getX() << " " << where.getY() << " " << where.getWidth()
+              << " " << where.getHeight() << "\n";
+    return count == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -395,6 +425,8 @@ int main (int argc, char** argv)
         return settings (args);
     if (command == "shot" && (args.size() == 2 || args.size() == 6))
         return shot (args);
+    if (command == "same" && args.size() == 3)
+        return same (args);
     std::cerr << "usage: see the comment at the top of AppProbe.cpp\n";
     return 2;
 }
