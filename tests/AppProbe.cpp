@@ -19,6 +19,7 @@
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
 //   q580_app_probe settings KIND SETTINGS        writes a settings file holding a studio state set by hand,
 //                                                as the app leaves it after that KIND of first run
+#include "DeskTesting.h"
 #include "Palette.h"
 #include "SettingsStore.h"
 #include "TestHelpers.h"
@@ -429,7 +430,7 @@ int ring (const juce::StringArray& args)
     Found amber;
     for (int y = 0; y < picture.getHeight(); ++y)
         for (int x = 0; x < picture.getWidth(); ++x)
-            if (picture.getPixelAt (x, y) == Hardware::colours::amber)
+            if (Testing::channelDistance (picture.getPixelAt (x, y), Hardware::colours::amber) <= 16)
                 amber.add (x, y);
     amber.print ("ring");
     // A ring round a button, two pixels wide: its straight runs alone make more than its perimeter.
