@@ -27,6 +27,21 @@ bool pressesAButton (const juce::KeyPress& key)
 {
     return key == juce::KeyPress (juce::KeyPress::returnKey) || key == juce::KeyPress (juce::KeyPress::spaceKey);
 }
+
+// The button in `window` that keeps everything: the one that answers Escape.
+juce::Button* keepingButtonIn (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+    {
+        auto* button = dynamic_cast<juce::Button*> (child);
+        if (button != nullptr && button->isShowing() && button->isEnabled()
+            && button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)))
+            return button;
+        if (auto* inside = keepingButtonIn (*child))
+            return inside;
+    }
+    return nullptr;
+}
 } // namespace
 
 std::unique_ptr<juce::AlertWindow> makeBox (const juce::MessageBoxOptions& options)
@@ -82,15 +97,37 @@ void Boxes::takeOver()
 
 void Boxes::globalFocusChanged (juce::Component* focused)
 {
+    if (focused == nullptr)
+        return;
+    // A dialog that takes the keyboard itself (a file chooser does) has no button in focus, while
+    // Return would press its confirming one: it hands the keyboard to its keeping button, as a box does.
+    const bool dialogItself = focused->isCurrentlyModal (false);
+    if (dialogItself)
+        if (auto* keeping = keepingButtonIn (*focused))
+        {
+            keeping->grabKeyboardFocus();
+            return;
+        }
     // The keys are heard at the window, from the moment anything in it takes the keyboard: the
     // focused button's own handlers come first, and the window's shortcuts after this listener, the
     // last one added.
-    if (focused != nullptr && Hardware::BoxLook::isInBox (*focused))
+    if (dialogItself || Hardware::BoxLook::isInBox (*focused))
         focused->getTopLevelComponent()->addKeyListener (this);
 }
 
 bool Boxes::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    // Tab moves the focus from one control of a window to the next, never from the window itself
+    // (the audio settings hold it so): it goes to the window's first control, Shift+Tab to its last.
+    if (focused != nullptr && focused->isCurrentlyModal (false) && key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        const auto controls = focused->createKeyboardFocusTraverser()->getAllComponents (focused);
+        if (controls.empty())
+            return false;
+        (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+        return true;
+    }
     auto* button = focusedBoxButton();
     if (button == nullptr || ! button->isEnabled() || ! pressesAButton (key))
         return false;

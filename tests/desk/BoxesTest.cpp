@@ -274,6 +274,68 @@ TEST_F (BoxesTest, BoxesMadeElsewhereTakeTheRingAndTheKeysToo)
     }
 }
 
+TEST_F (BoxesTest, AFileChooserOpensWithTheRingOnCancelWhichReturnPresses)
+{
+    // The framework's file chooser takes the keyboard itself as it opens, while Return would press
+    // its confirming button: the studio's hands it to "Cancel".
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("q580-boxes-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    {
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                            folder.getChildFile ("Tape.wav"), nullptr, nullptr);
+        juce::FileChooserDialogBox dialog ("Save the tape", {}, browser, false, juce::Colours::darkgrey, &screen);
+        dialog.setBounds (0, 0, 600, 500);
+        dialog.enterModalState (true, juce::ModalCallbackFunction::create ([this] (int result) { screen.answer = result; }),
+                                false);
+        Testing::dispatchMessages();
+        Testing::dispatchMessages(); // the focus handed on is heard of in turn
+
+        EXPECT_EQ (focusedButtonText(), "Cancel");
+        auto* cancel = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+        ASSERT_NE (cancel, nullptr);
+        const auto picture = Testing::paintComponent (dialog, 1.0f, juce::Colours::black);
+        EXPECT_EQ (ringIn (picture), cancel->getBounds() + cancel->getParentComponent()->getPosition());
+
+        screen.press ({ "Return" });
+        EXPECT_EQ (screen.answer, 0);
+    }
+    folder.deleteRecursively();
+}
+
+TEST_F (BoxesTest, TabTakesTheKeyboardIntoADialogThatHoldsItItself)
+{
+    // As the audio settings do: a dialog with buttons, none of which keeps everything.
+    struct Dialog : juce::Component
+    {
+        Dialog()
+        {
+            setWantsKeyboardFocus (true);
+            setBounds (0, 0, 300, 100);
+            test.setBounds (10, 10, 80, 24);
+            reset.setBounds (100, 10, 80, 24);
+            addAndMakeVisible (test);
+            addAndMakeVisible (reset);
+        }
+        juce::TextButton test { "Test" }, reset { "Reset" };
+    };
+    for (const auto& [key, ringed] : { std::pair<const char*, const char*> { "Tab", "Test" }, { "shift+Tab", "Reset" } })
+    {
+        Dialog dialog;
+        screen.addAndMakeVisible (dialog);
+        dialog.enterModalState (true, nullptr, false);
+        Testing::dispatchMessages();
+        ASSERT_TRUE (dialog.hasKeyboardFocus (false));
+
+        screen.press ({ key });
+        EXPECT_EQ (focusedButtonText(), ringed) << key;
+        auto& button = juce::String (ringed) == "Test" ? dialog.test : dialog.reset;
+        EXPECT_EQ (ringIn (Testing::paintComponent (dialog, 1.0f, juce::Colours::black)), button.getBounds()) << key;
+        dialog.exitModalState (0);
+        Testing::dispatchMessages();
+    }
+}
+
 TEST_F (BoxesTest, AFocusedButtonOutsideABoxHasNoRingAndTakesNoSpace)
 {
     // The studio's own window is no box: its buttons look and answer as before.
