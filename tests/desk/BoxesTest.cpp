@@ -305,13 +305,13 @@ TEST_F (BoxesTest, AFileChooserOpensWithTheRingOnCancelWhichReturnPresses)
 
 TEST_F (BoxesTest, TabTakesTheKeyboardIntoADialogThatHoldsItItself)
 {
-    // As the audio settings do: a dialog with buttons, none of which keeps everything.
-    struct Dialog : juce::Component
+    // As the audio settings do: a window of its own with buttons, none of which keeps everything,
+    // that takes the keyboard itself. The framework's Tab moves only from one control to another.
+    struct Dialog : Screen
     {
         Dialog()
         {
             setWantsKeyboardFocus (true);
-            setBounds (0, 0, 300, 100);
             test.setBounds (10, 10, 80, 24);
             reset.setBounds (100, 10, 80, 24);
             addAndMakeVisible (test);
@@ -322,12 +322,11 @@ TEST_F (BoxesTest, TabTakesTheKeyboardIntoADialogThatHoldsItItself)
     for (const auto& [key, ringed] : { std::pair<const char*, const char*> { "Tab", "Test" }, { "shift+Tab", "Reset" } })
     {
         Dialog dialog;
-        screen.addAndMakeVisible (dialog);
         dialog.enterModalState (true, nullptr, false);
         Testing::dispatchMessages();
         ASSERT_TRUE (dialog.hasKeyboardFocus (false));
 
-        screen.press ({ key });
+        dialog.press ({ key });
         EXPECT_EQ (focusedButtonText(), ringed) << key;
         auto& button = juce::String (ringed) == "Test" ? dialog.test : dialog.reset;
         EXPECT_EQ (ringIn (Testing::paintComponent (dialog, 1.0f, juce::Colours::black)), button.getBounds()) << key;
