@@ -10,8 +10,8 @@
 //                                                sheet title and track names
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
-//   q580_app_probe same A.png B.png              the two pictures alike in every pixel; prints how many
-//                                                differ and where
+//   q580_app_probe same A.png B.png [LEVELS]     the two pictures alike in every pixel, or within LEVELS
+//                                                in each channel; prints how many differ and where
 //   q580_app_probe ring FILE.png                 a focus ring (the desk's amber) round a button in the
 //                                                picture; prints where
 //   q580_app_probe uncover X Y W H               covers that part of the screen for a moment, so that the
@@ -410,10 +410,11 @@ int same (const juce::StringArray& args)
         std::cerr << "two pictures of one size wanted\n";
         return 2;
     }
+    const int levels = args.size() > 3 ? args[3].getIntValue() : 0;
     Found differing;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            if (Testing::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > levels)
                 differing.add (x, y);
     differing.print ("differing");
     return differing.count == 0 ? 0 : 1;
@@ -487,7 +488,7 @@ int main (int argc, char** argv)
         return settings (args);
     if (command == "shot" && (args.size() == 2 || args.size() == 6))
         return shot (args);
-    if (command == "same" && args.size() == 3)
+    if (command == "same" && (args.size() == 3 || args.size() == 4))
         return same (args);
     if (command == "ring" && args.size() == 2)
         return ring (args);

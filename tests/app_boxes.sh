@@ -3,7 +3,8 @@
 # manager (openbox): the "Unsaved tape" box opens with its ring on "Cancel", and Tab moves the ring
 # to "Save tape…", then to "Don't save", as screenshots show; Escape keeps everything wherever the
 # ring is; Space and Return press the ringed button ("Cancel" keeps, "Save tape…" opens the save
-# dialog, "Don't save" lets the app close). And the desk beneath a box or dialog that has just
+# dialog, "Don't save" lets the app close). The save dialog opens ringed on its "Cancel", which
+# Return presses, saving nothing. And the desk beneath a box or dialog that has just
 # closed is drawn again at once: a screenshot 200 ms later, the pointer parked away, matches one
 # taken after that part of the screen was covered and drawn again.
 #
@@ -35,20 +36,24 @@ running() {
 park() {
     xdotool mousemove --sync 1599 1199
 }
-# Opens the "Unsaved tape" box with the window's close button and gives it the keyboard; sets box
-# to its window and boxX, boxY, boxW, boxH to where it lies.
+# Gives the keyboard to the window titled $1, the pointer parked; sets box to the window and boxX,
+# boxY, boxWIDTH, boxHEIGHT to where it lies.
+toBox() {
+    box=$(window "$1" 20) || fail "no \"$1\" window"
+    park
+    focus "$box"
+    eval "$(xdotool getwindowgeometry --shell --prefix box "$box")"
+}
+# Opens the "Unsaved tape" box with the window's close button.
 openUnsaved() {
     focus "$main"
     xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
     sleep 0.1
     xdotool click 1
-    box=$(window "Unsaved tape" 20) || fail "no \"Unsaved tape\" box"
-    park
-    focus "$box"
-    eval "$(xdotool getwindowgeometry --shell --prefix box "$box")"
+    toBox "Unsaved tape"
 }
-# Presses the keys given in the open box, then finds the ring in a screenshot of it: sets centre to
-# the ring's horizontal middle; fails when there is no ring.
+# Presses the keys given in the box, then finds the ring in a screenshot of it: sets centre to the
+# ring's horizontal middle, from the box's left edge; fails when there is no ring.
 ringAfter() {
     local name=$1 picture=$out/ring-$1.png
     shift
@@ -69,9 +74,11 @@ deskRedrawn() {
     "$probe" uncover "$winX" "$winY" "$winW" "$winH" || fail "could not cover the window"
     sleep 1
     "$probe" shot "$late" "$deskX" "$deskY" 1440 1000 || fail "no screenshot"
+    # Within a few levels: a face that drew itself again meanwhile can come out a level or two apart
+    # (seen once in the tape deck's metal), while a box left drawn differs by far more.
     local differing
-    differing=$("$probe" same "$early" "$late") || fail "the closed \"$1\" was still drawn over the desk: $differing"
-    echo "the desk 200 ms after \"$1\" closed: $differing"
+    differing=$("$probe" same "$early" "$late" 8) || fail "the closed \"$1\" was still drawn over the desk: $differing"
+    echo "the desk 200 ms after \"$1\" closed: $differing by more than 8 levels; $("$probe" same "$early" "$late")"
 }
 
 boxes() {
@@ -105,17 +112,18 @@ boxes() {
     sleep 0.5
     running "after Space on Cancel"
 
-    echo "== $1: Tab, Space presses \"Save tape…\": the save dialog, closed by Escape"
+    echo "== $1: Tab, Space presses \"Save tape…\": the save dialog opens ringed on its Cancel, which Return presses"
     openUnsaved
     xdotool key Tab space
-    local dialog
-    dialog=$(window "Save the tape" 20) || fail "Tab, Space did not press \"Save tape…\""
-    focus "$dialog"
-    park
-    shot save-dialog-$1
-    xdotool key Escape
+    toBox "Save the tape"
+    ringAfter "save-dialog-$1"
+    # Its buttons stand at its bottom right, "Cancel" left of "Save".
+    awk -v c="$centre" -v w="$boxWIDTH" 'BEGIN { exit !(c > w / 2 && c < w - 60) }' \
+        || fail "the save dialog's ring is not on Cancel"
+    xdotool key Return
     deskRedrawn "Save the tape"
-    running "after the save dialog"
+    running "after Return on the save dialog's Cancel"
+    [ -z "$(ls "$music" 2>/dev/null)" ] || fail "Return on Cancel saved: $(ls "$music")"
 
     echo "== $1: Tab, Tab, Return presses \"Don't save\": the app closes"
     openUnsaved
