@@ -78,7 +78,7 @@ deskRedrawn() {
     # (seen once in the tape deck's metal), while a box left drawn differs by far more.
     local differing
     differing=$("$probe" same "$early" "$late" 8) || fail "the closed \"$1\" was still drawn over the desk: $differing"
-    echo "the desk 200 ms after \"$1\" closed: $differing by more than 8 levels; $("$probe" same "$early" "$late")"
+    echo "the desk 200 ms after \"$1\" closed, by more than 8 levels: $differing; at all: $("$probe" same "$early" "$late")"
 }
 
 boxes() {
