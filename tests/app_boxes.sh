@@ -18,20 +18,6 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 . "$(dirname "$0")/app_driver.sh"
 
-# A second's take on track 1, from the computer keyboard through the Q580.
-recordTake() {
-    click $track1Q580
-    click $track1Arm
-    click $recKey
-    sleep 0.5
-    hold a 1
-    sleep 0.3
-    click $stopKey
-    click $track1Arm
-}
-running() {
-    kill -0 "$pid" 2>/dev/null || fail "the app quit $1"
-}
 # The pointer away from every window, where it wakes nothing.
 park() {
     xdotool mousemove --sync 1599 1199
@@ -46,10 +32,7 @@ toBox() {
 }
 # Opens the "Unsaved tape" box with the window's close button.
 openUnsaved() {
-    focus "$main"
-    xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
-    sleep 0.1
-    xdotool click 1
+    pressClose
     toBox "Unsaved tape"
 }
 # Presses the keys given in the box, then finds the ring in a screenshot of it: sets centre to the

@@ -175,6 +175,29 @@ startApp() {
     sleep 2
     focus "$main"
 }
+# Fails unless the app is still running; $1 says after what.
+running() {
+    kill -0 "$pid" 2>/dev/null || fail "the app quit $1"
+}
+# A second's take on track 1, from the computer keyboard through the Q580.
+recordTake() {
+    click $track1Q580
+    click $track1Arm
+    click $recKey
+    sleep 0.5
+    hold a 1
+    sleep 0.3
+    click $stopKey
+    click $track1Arm
+}
+# The window's close button, without waiting for anything.
+pressClose() {
+    focus "$main"
+    xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
+    sleep 0.1
+    xdotool click 1
+    sleep 0.3
+}
 # Closes the window with the close button of its title bar and waits for the app to quit.
 closeApp() {
     xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))

@@ -27,28 +27,6 @@ noBox() {
     done
     return 0
 }
-running() {
-    kill -0 "$pid" 2>/dev/null || fail "the app quit $1"
-}
-# A second's take on track 1, from the computer keyboard through the Q580.
-recordTake() {
-    click $track1Q580
-    click $track1Arm
-    click $recKey
-    sleep 0.5
-    hold a 1
-    sleep 0.3
-    click $stopKey
-    click $track1Arm
-}
-# The window's close button, without waiting for anything.
-pressClose() {
-    focus "$main"
-    xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
-    sleep 0.1
-    xdotool click 1
-    sleep 0.3
-}
 # Options > "Reset to default state", the menu's last item, picked with the keyboard: Up reaches it
 # whether the menu came up with its first item under the pointer or with none.
 resetToDefault() {
