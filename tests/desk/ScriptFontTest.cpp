@@ -147,12 +147,13 @@ TEST (ScriptFont, OtherScriptsAreDrawnAsTheSystemFontThatHasThemDrawsThem)
 
 TEST (ScriptFont, TextsMixingScriptsShareOneBaseline)
 {
-    // Latin and then Japanese: the Latin as the desk font alone draws it, the Japanese right after it
-    // on the same baseline, as it is drawn alone there.
+    // Latin, Japanese, Latin: each part where the one before it ends, on the same baseline, drawn as
+    // it is drawn alone there (the Latin as the desk font alone draws it).
     const auto handwriting = Units::handwriting (17.0f);
     const auto plain = Hardware::italicFont (17.0f, false);
-    const auto latin = utf8 ("Take ");
-    const auto kanji = utf8 ("\xe5\xa4\x8f");
+    const auto take = utf8 ("Take ");
+    const auto song = utf8 ("\xe5\xa4\x8f\xe3\x81\xae\xe6\xad\x8c"); // 夏の歌
+    const auto end = utf8 (" two");
     const auto line = [] (juce::Graphics& g, const juce::Font& font, const juce::String& text, float x)
     {
         juce::GlyphArrangement glyphs;
@@ -169,15 +170,18 @@ TEST (ScriptFont, TextsMixingScriptsShareOneBaseline)
                                     2.0f, juce::Colour (0xfff3ecda));
     };
 
-    const auto mixed = paint ([&] (juce::Graphics& g) { line (g, handwriting, latin + kanji, 4.0f); });
+    const auto takeWidth = plain.getStringWidthFloat (take);
+    const auto songWidth = handwriting.getStringWidthFloat (song);
+    const auto mixed = paint ([&] (juce::Graphics& g) { line (g, handwriting, take + song + end, 4.0f); });
     const auto apart = paint ([&] (juce::Graphics& g)
                               {
-                                  line (g, plain, latin, 4.0f);
-                                  line (g, handwriting, kanji, 4.0f + plain.getStringWidthFloat (latin));
+                                  line (g, plain, take, 4.0f);
+                                  line (g, handwriting, song, 4.0f + takeWidth);
+                                  line (g, plain, end, 4.0f + takeWidth + songWidth);
                               });
     EXPECT_TRUE (sameImages (mixed, apart));
-    EXPECT_FLOAT_EQ (handwriting.getStringWidthFloat (latin + kanji),
-                     plain.getStringWidthFloat (latin) + handwriting.getStringWidthFloat (kanji));
+    EXPECT_FLOAT_EQ (handwriting.getStringWidthFloat (take + song + end),
+                     takeWidth + songWidth + plain.getStringWidthFloat (end));
 }
 
 TEST (ScriptFont, AVariationSelectorNoFontHasIsLeftOut)
@@ -186,7 +190,7 @@ TEST (ScriptFont, AVariationSelectorNoFontHasIsLeftOut)
     // the form, the kanji is drawn as it is, with no box after it.
     const auto handwriting = Units::handwriting (17.0f);
     const auto kanji = utf8 ("\xe8\x91\x9b"); // 葛
-    const auto selector = juce::String::charToString (0xe0100);
+    const auto selector = juce::String::charToString (0xe0101); // no font here has it: fonts with selectors have only the first
     EXPECT_TRUE (sameImages (written (handwriting, kanji + selector), written (handwriting, kanji)));
     EXPECT_EQ (handwriting.getStringWidthFloat (kanji + selector), handwriting.getStringWidthFloat (kanji));
 }
@@ -217,6 +221,9 @@ TEST (ScriptFont, EachSetOfNewCharactersIsLookedUpOnce)
     EXPECT_EQ (lookups(), before + 1);
     written (handwriting, nowhere + nowhere);
     written (handwriting, nowhere.substring (1));
+    EXPECT_EQ (lookups(), before + 1);
+    // Nor does another desk font ask again for what was asked.
+    written (Units::withFallback (Hardware::labelFont (12.0f, true)), nowhere + dunes);
     EXPECT_EQ (lookups(), before + 1);
     EXPECT_TRUE (sameImages (written (handwriting, nowhere), written (handwriting, box + box)));
 }
