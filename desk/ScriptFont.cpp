@@ -311,7 +311,8 @@ private:
     juce::Typeface::Ptr fontFor (juce::juce_wchar c)
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        learn (juce::String::charToString (c));
+        if (fonts.count (c) == 0)
+            learn (juce::String::charToString (c));
         return fonts[c];
     }
 
