@@ -58,9 +58,11 @@ void Studio::StudioWindow::menuChosen (int result, StudioWindow* window)
     if (window == nullptr || result == 0)
         return;
     if (result == saveItem)
-        window->askWhereToSaveState();
+        window->askForStateFile (saveStateTitle,
+                                 juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                                 &StudioWindow::saveStateChosen);
     else if (result == loadItem)
-        window->askForStateToLoad();
+        window->askForStateFile (loadStateTitle, juce::FileBrowserComponent::openMode, &StudioWindow::loadStateChosen);
     else if (result != resetItem)
         window->handleMenuResult (result);
     else
@@ -71,16 +73,16 @@ void Studio::StudioWindow::menuChosen (int result, StudioWindow* window)
                                 });
 }
 
-void Studio::StudioWindow::askWhereToSaveState()
+void Studio::StudioWindow::askForStateFile (const juce::String& title, int flags, StateFileChosen chosen)
 {
+    // The framework's dialog in the framework's place for it, starting where the last state file was.
     auto& chooser = pluginHolder->stateFileChooser;
-    chooser = std::make_unique<juce::FileChooser> (saveStateTitle, pluginHolder->getLastFile());
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = SafePointer<StudioWindow> (this)] (const juce::FileChooser& c)
+    chooser = std::make_unique<juce::FileChooser> (title, pluginHolder->getLastFile());
+    chooser->launchAsync (flags | juce::FileBrowserComponent::canSelectFiles,
+                          [safe = SafePointer<StudioWindow> (this), chosen] (const juce::FileChooser& c)
                           {
                               if (safe != nullptr)
-                                  safe->saveStateChosen (c);
+                                  (safe.getComponent()->*chosen) (c);
                           });
 }
 
@@ -94,18 +96,6 @@ void Studio::StudioWindow::saveStateChosen (const juce::FileChooser& chooser)
     getAudioProcessor()->getStateInformation (state);
     if (const auto problem = writeStateFile (file, state); problem != StateFileProblem::none)
         warn (saveStateTitle, stateFileMessage (problem, file));
-}
-
-void Studio::StudioWindow::askForStateToLoad()
-{
-    auto& chooser = pluginHolder->stateFileChooser;
-    chooser = std::make_unique<juce::FileChooser> (loadStateTitle, pluginHolder->getLastFile());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = SafePointer<StudioWindow> (this)] (const juce::FileChooser& c)
-                          {
-                              if (safe != nullptr)
-                                  safe->loadStateChosen (c);
-                          });
 }
 
 void Studio::StudioWindow::loadStateChosen (const juce::FileChooser& chooser)

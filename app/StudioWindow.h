@@ -35,9 +35,9 @@ private:
     static void menuChosen (int result, StudioWindow* window);
 
     // Its state files, through the framework's dialog and remembered place (StateFiles.h).
-    void askWhereToSaveState();
+    using StateFileChosen = void (StudioWindow::*) (const juce::FileChooser&);
+    void askForStateFile (const juce::String& title, int flags, StateFileChosen chosen);
     void saveStateChosen (const juce::FileChooser& chooser);
-    void askForStateToLoad();
     void loadStateChosen (const juce::FileChooser& chooser);
     void warn (const juce::String& title, const juce::String& message);
 };

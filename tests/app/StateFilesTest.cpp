@@ -12,17 +12,10 @@
 #endif
 
 using Studio::StateFileProblem;
+using Testing::savedState;
 
 namespace
 {
-juce::MemoryBlock savedState (const juce::String& title)
-{
-    StudioProcessor p;
-    p.setSheetTitle (title);
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
 
 juce::File writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
