@@ -25,7 +25,7 @@ namespace Studio
 class WavReader
 {
 public:
-    static constexpr int64_t maxWalkBytes = 32 * 1024 * 1024; // four million of the smallest chunks; read in a tenth of a second
+    static constexpr int64_t maxWalkBytes = 16 * 1024 * 1024; // two million of the smallest chunks, read in a few hundredths of a second
     static constexpr int maxChunksAfterData = 4096;           // a real file has a handful
     static constexpr int maxTextBytes = 64 * 1024;            // far beyond any title or track sheet
 
