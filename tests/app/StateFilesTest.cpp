@@ -16,7 +16,6 @@ using Testing::savedState;
 
 namespace
 {
-
 juce::File writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
