@@ -11,7 +11,8 @@ class StudioEditor;
 namespace Studio
 {
 // The framework's stand-alone window, whose close button and "Reset to default state" ask first when
-// they would lose a recording that hasn't been saved.
+// they would lose a recording that hasn't been saved, and whose state files are read and written as
+// StateFiles.h does.
 class StudioWindow : public juce::StandaloneFilterWindow
 {
 public:
@@ -32,5 +33,12 @@ private:
     // The Options menu.
     void buttonClicked (juce::Button*) override;
     static void menuChosen (int result, StudioWindow* window);
+
+    // Its state files, through the framework's dialog and remembered place (StateFiles.h).
+    using StateFileChosen = void (StudioWindow::*) (const juce::FileChooser&);
+    void askForStateFile (const juce::String& title, int flags, StateFileChosen chosen);
+    void saveStateChosen (const juce::FileChooser& chooser);
+    void loadStateChosen (const juce::FileChooser& chooser);
+    void warn (const juce::String& title, const juce::String& message);
 };
 } // namespace Studio

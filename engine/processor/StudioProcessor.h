@@ -76,6 +76,9 @@ public:
     // Whether bytes from outside hold a state setStateInformation takes: the checks it makes first,
     // for the stand-alone app to look at its settings before anything is restored.
     static bool isRestorableState (const void* data, size_t sizeInBytes);
+    // The size of the largest state it takes, as the framework writes one: the XML's limit and the
+    // wrapper around it (a magic number, the length, and a zero byte after the text).
+    static const size_t maxStateBytes;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // ---- Message thread: parameters and notes --------------------------------------------------

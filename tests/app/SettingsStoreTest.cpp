@@ -32,14 +32,7 @@ juce::String value (const char* name, const juce::String& val) { return "  <VALU
 
 const juce::String deviceSetup = "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\"/>\n  </VALUE>\n";
 
-juce::MemoryBlock savedState (const juce::String& title)
-{
-    StudioProcessor p;
-    p.setSheetTitle (title);
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
+using Testing::savedState;
 
 // A file's bytes as they are, for the hostile files that are no valid UTF-8.
 void writeBytes (const juce::File& file, const std::string& bytes) { ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); }
