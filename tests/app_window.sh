@@ -56,6 +56,10 @@ fits() {
         && within $((sLeft - sRight)) -1 1 && within $((sTop - sBottom)) -1 1 \
         || fail "$1: the desk is not as large as fits, centred"
 }
+# While the user drags, the window keeps the desk's shape: no surround shows.
+keptShape() {
+    [ $((sTop + sBottom + sLeft + sRight)) -le 2 ] || fail "$1: the drag did not keep the desk's shape"
+}
 # Drags with the left button from ($1, $2) by ($3, $4), in steps as a hand does; the pointer stops at
 # the screen's edge (and a move to where it is already would wait for nothing).
 drag() {
@@ -95,16 +99,19 @@ echo "== the window's corner dragged past the screen stops at its edge"
 drag $((winX + winW - 2)) $((winY + winH - 2)) 600 600
 measure border-corner-out
 fits "the border's corner dragged out"
+keptShape "the border's corner dragged out"
 [ "$dW" -gt 1440 ] || fail "the drag did not grow the window"
 drag $((winX + winW - 2)) $((winY + winH - 2)) -400 -400
 measure border-corner-in
 fits "the border's corner dragged in"
+keptShape "the border's corner dragged in"
 [ "$dW" -lt 1300 ] || fail "the drag back did not shrink the window"
 
 echo "== the desk's own corner dragged past the screen stops there too"
 drag $((winX + winW - border - 6)) $((winY + winH - border - 6)) 800 800
 measure resizer-out
 fits "the desk's corner dragged out"
+keptShape "the desk's corner dragged out"
 [ "$dW" -gt 1440 ] || fail "the drag did not grow the window"
 
 echo "== sizes given from outside, wide and tall: the desk letterboxed"
