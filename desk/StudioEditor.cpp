@@ -215,7 +215,7 @@ void StudioEditor::paint (juce::Graphics& g)
 void StudioEditor::resized()
 {
     if (getLocalBounds().isEmpty())
-        return;
+        return; // a window given no room at all: a transform to nothing would have no inverse
     // One transform scales the whole desk, so nothing on it lays out again. The desk keeps its shape
     // at any size the window is given: as large as fits, centred, the surround beside it. It covers
     // whole pixels (its shape kept to within one), so that its edges are clean.
