@@ -10,6 +10,45 @@ const juce::String saveStateTitle { "Save current state" };
 const juce::String loadStateTitle { "Load a saved state" };
 } // namespace
 
+Studio::StudioWindow::StudioWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings,
+                                    bool ownSettings)
+    : juce::StandaloneFilterWindow (title, background, settings, ownSettings)
+{
+    setConstrainer (&borderDrags);
+}
+
+Studio::StudioWindow::BorderDrags::BorderDrags (StudioWindow& w, juce::ComponentBoundsConstrainer& f)
+    : window (w), framework (f)
+{
+}
+
+juce::ComponentBoundsConstrainer* Studio::StudioWindow::BorderDrags::deskSizing() const
+{
+    auto* editor = window.studioEditor();
+    return editor != nullptr ? editor->getConstrainer() : nullptr;
+}
+
+void Studio::StudioWindow::BorderDrags::resizeStart()
+{
+    framework.resizeStart();
+    if (auto* desk = deskSizing())
+        desk->resizeStart();
+}
+
+void Studio::StudioWindow::BorderDrags::resizeEnd()
+{
+    if (auto* desk = deskSizing())
+        desk->resizeEnd();
+    framework.resizeEnd();
+}
+
+void Studio::StudioWindow::BorderDrags::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                                     const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                                     bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    framework.checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
+}
+
 StudioEditor* Studio::StudioWindow::studioEditor()
 {
     auto* processor = getAudioProcessor();

@@ -16,7 +16,7 @@ namespace Studio
 class StudioWindow : public juce::StandaloneFilterWindow
 {
 public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    StudioWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings, bool ownSettings);
 
     // Runs `goOn` at once, or after the desk's question when the tape holds an unsaved recording.
     void whenTapeIsSafe (std::function<void()> goOn);
@@ -27,6 +27,27 @@ public:
     void closeButtonPressed() override;
 
 private:
+    // The framework's constrainer fits a drag of the window's border to the desk's own constrainer,
+    // but does not tell it when the drag starts and ends: this one passes that on, so that the desk
+    // tells the user's drag, which keeps its shape and stays on the screen, from a size the window
+    // manager gives.
+    class BorderDrags : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        BorderDrags (StudioWindow& window, juce::ComponentBoundsConstrainer& framework);
+        void resizeStart() override;
+        void resizeEnd() override;
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+
+    private:
+        juce::ComponentBoundsConstrainer* deskSizing() const;
+
+        StudioWindow& window;
+        juce::ComponentBoundsConstrainer& framework;
+    };
+
     // The desk, while the window shows it.
     StudioEditor* studioEditor();
 
@@ -40,5 +61,7 @@ private:
     void saveStateChosen (const juce::FileChooser& chooser);
     void loadStateChosen (const juce::FileChooser& chooser);
     void warn (const juce::String& title, const juce::String& message);
+
+    BorderDrags borderDrags { *this, *getConstrainer() };
 };
 } // namespace Studio
