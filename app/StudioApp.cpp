@@ -54,20 +54,25 @@ juce::File settingsFile (const juce::String& applicationName)
     return options.getDefaultFile();
 }
 
-// Where a recording is kept on the way out: the music folder first, then the home folder and, for
-// when the home's disk is full, places on other disks: the system's temporary folder, then the
-// user's runtime folder (last, as it goes at logout). Its note goes beside the settings, or to those
-// other places.
+// Places on other disks than the home's, for a recording when the home's disk is full: the system's
+// temporary folder, then the user's runtime folder (last, as it goes at logout). Either may be
+// emptied when the computer restarts.
+juce::Array<juce::File> passingPlaces()
+{
+    juce::Array<juce::File> places { juce::File::getSpecialLocation (juce::File::tempDirectory) };
+    if (const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {}); juce::File::isAbsolutePath (runtime))
+        places.addIfNotAlreadyThere (juce::File (runtime));
+    return places;
+}
+
+// Where a recording is kept on the way out: the music folder first, then the home folder, then the
+// passing places. Its note goes beside the settings, or to the passing places.
 Studio::RecoveryPlaces recoveryPlaces (const juce::File& settingsFile)
 {
-    juce::Array<juce::File> elsewhere { juce::File::getSpecialLocation (juce::File::tempDirectory) };
-    if (const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {}); juce::File::isAbsolutePath (runtime))
-        elsewhere.addIfNotAlreadyThere (juce::File (runtime));
-
     Studio::RecoveryPlaces places;
     places.tapes = { StudioEditor::tapeFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory) };
     places.notes = { settingsFile.getParentDirectory() };
-    for (const auto& place : elsewhere)
+    for (const auto& place : passingPlaces())
     {
         places.tapes.addIfNotAlreadyThere (place);
         places.notes.addIfNotAlreadyThere (place);
@@ -199,11 +204,14 @@ void Studio::StudioApp::tellWhereTheRecordingWasKept()
     }
     // A box for each tape: copies of the studio ended together each kept one.
     for (const auto& kept : tapes)
-        juce::AlertWindow::showMessageBoxAsync (
-            juce::MessageBoxIconType::InfoIcon, recoveredTitle,
-            "The studio was ended while the tape held a recording that hadn't been saved. The tape was saved as \""
-                + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + ".",
-            "OK", mainWindow.get());
+    {
+        auto message = "The studio was ended while the tape held a recording that hadn't been saved. The tape was saved as \""
+                       + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + ".";
+        if (passingPlaces().contains (kept.getParentDirectory()))
+            message << " The music folder couldn't take it, and this folder may be emptied when the computer restarts: move "
+                       "the tape somewhere safe.";
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, recoveredTitle, message, "OK", mainWindow.get());
+    }
 }
 
 void Studio::StudioApp::watchEndSignals()
