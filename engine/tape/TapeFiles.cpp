@@ -297,8 +297,11 @@ juce::File Studio::TapeDeck::writeWav (const juce::File& file, const std::unorde
             complete = out.write (bytes.data(), (size_t) m * bytesPerFrame);
         }
 
-        // The header last, in place of the mark: only a complete file looks like a tape.
-        complete = complete && out.setPosition (0) && out.write (header.getData(), header.getSize());
+        // The header last, in place of the mark, once the samples are on the disk (the stream's flush
+        // waits for that): a file without the mark is a complete tape, all but the moment the header
+        // takes to reach the disk.
+        out.flush();
+        complete = complete && out.getStatus().wasOk() && out.setPosition (0) && out.write (header.getData(), header.getSize());
         out.flush();
         complete = complete && out.getStatus().wasOk();
         status = out.getStatus();
