@@ -88,12 +88,8 @@ holdsATake() {
 }
 # Waits for the copy $1 to end, which it must do with status 0.
 ends() {
-    for _ in $(seq 1 150); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$1" 2>/dev/null && fail "a copy did not end on SIGTERM"
-    wait "$1" || fail "a copy ended with status $?"
+    pid=$1
+    quits "(a copy, on SIGTERM)"
 }
 # Ends the copy last started with SIGTERM.
 endCopy() {

@@ -13,6 +13,8 @@
  #include <unistd.h>
 #endif
 
+using Testing::TapeFiles::entries;
+
 namespace
 {
 // A studio whose tape holds a second of recorded, unsaved material on every track, with a title and
@@ -55,15 +57,6 @@ juce::String titleOf (const juce::File& tape)
 
 const juce::Time when (2026, 11, 17, 21, 5, 9); // 17 December 2026, 21:05:09 local time
 const juce::String moment { "Q580 Studio recovered 2026-12-17 21-05-09" };
-
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 TEST (Recovery, TheFileIsNamedForTheMoment)
@@ -157,7 +150,7 @@ TEST (Recovery, WhatIsAtTheNameStaysAndTheTakeGoesBesideIt)
     {
         SCOPED_TRACE (what);
         plant();
-        const auto before = namesIn (folder.dir);
+        const auto before = entries (folder.dir);
         recordMore (*p);
         const auto kept = Studio::saveUnsavedRecording (*p, { folder.dir }, when);
         EXPECT_EQ (kept.getFileName(), moment + " (2).wav");
@@ -165,7 +158,7 @@ TEST (Recovery, WhatIsAtTheNameStaysAndTheTakeGoesBesideIt)
         auto after = before;
         after.addIfNotAlreadyThere (kept.getFileName());
         after.sort (false);
-        EXPECT_EQ (namesIn (folder.dir), after);
+        EXPECT_EQ (entries (folder.dir), after);
         EXPECT_EQ (other.loadFileAsString(), "the user's own");
         EXPECT_TRUE (wanted.exists() || wanted.isSymbolicLink());
         if (wanted.isDirectory() && ! wanted.isSymbolicLink())
@@ -243,8 +236,8 @@ TEST (Recovery, EveryNoteIsToldOnceAndNothingElse)
 
     const auto told = Studio::takeRecoveryNotes ({ config, spare });
     EXPECT_EQ (told, juce::Array<juce::File> ({ tapes[1], tapes[0], tapes[2] })); // by path
-    EXPECT_EQ (namesIn (spare), juce::StringArray());
-    EXPECT_EQ (namesIn (config).size(), 4) << namesIn (config).joinIntoString (" ");
+    EXPECT_EQ (entries (spare), juce::StringArray());
+    EXPECT_EQ (entries (config).size(), 4) << entries (config).joinIntoString (" ");
     EXPECT_EQ (named (config, '1').loadFileAsString(), "the user's own");
     EXPECT_TRUE (named (config, '2').isDirectory());
     EXPECT_TRUE (named (config, '3').isSymbolicLink());
@@ -276,7 +269,7 @@ TEST (Recovery, EveryNoteIsToldOnceAndNothingElse)
     EXPECT_EQ (all.size(), notes);
     all.removeDuplicates (false);
     EXPECT_EQ (all.size(), notes);
-    EXPECT_EQ (namesIn (spare), juce::StringArray());
+    EXPECT_EQ (entries (spare), juce::StringArray());
 }
 #endif
 
@@ -317,7 +310,7 @@ TEST (Recovery, AFullHomeKeepsTheTakeElsewhereAndSaysWhere)
             return 82;
         if (Studio::takeRecoveryNotes ({ config, other }) != juce::Array<juce::File> ({ kept }))
             return 83;
-        if (namesIn (music).size() + namesIn (config).size() != 0 || namesIn (home) != juce::StringArray (".config", "Music", "filler"))
+        if (entries (music).size() + entries (config).size() != 0 || entries (home) != juce::StringArray (".config", "Music", "filler"))
             return 84;
 
         // Nowhere at all: said so, the take still in the studio.

@@ -75,6 +75,16 @@ inline juce::MemoryBlock bytesOf (const juce::File& file)
     return block;
 }
 
+// The entries of `folder` (files, folders, links, anything), by name.
+inline juce::StringArray entries (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
 // The file an earlier save left: a short tape saved as `old`; its bytes.
 inline juce::MemoryBlock saveOldTape (StudioProcessor& p, const juce::File& old)
 {

@@ -85,16 +85,6 @@ int64_t lengthOf (const juce::File& file)
     const auto reader = readerFor (file);
     return reader != nullptr ? reader->lengthInSamples : -1;
 }
-
-// The entries of `folder`, by name.
-juce::StringArray entries (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 // A save onto a symbolic link writes the file the link leads to (through a chain of links, relative or
