@@ -199,15 +199,19 @@ startApp() {
     PATH="$home/bin:$PATH" HOME=$home "$app" >"$home/app.log" 2>&1 &
     pid=$!
     main=$(window "Q580 Studio" 60) || fail "no window"
-    eval "$(xdotool getwindowgeometry --shell "$main")"
+    findDesk "$main"
+    sleep 2
+    focus "$main"
+}
+# Finds where the desk of the app's window $1 lies on the screen, for the clicks.
+findDesk() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
     winX=$X winY=$Y winW=$WIDTH winH=$HEIGHT
     # The window's frame: a border all round, and the title bar above the editor (1440 x 1000).
     border=$(((winW - 1440) / 2))
     deskX=$((winX + border))
     deskY=$((winY + winH - border - 1000))
     [ "$border" -ge 0 ] && [ $((deskY - winY)) -gt "$border" ] || fail "unexpected window size ${winW}x${winH}"
-    sleep 2
-    focus "$main"
 }
 # Closes the window with the close button of its title bar and waits for the app to quit.
 closeApp() {

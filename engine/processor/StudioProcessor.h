@@ -118,6 +118,9 @@ public:
     // ---- Message thread: tape files (TapeFiles.cpp) --------------------------------------------
     // Each holds the tape lock for its whole run and stops the tape first.
     bool saveTape (const juce::File& file, Studio::SaveProblem* problem = nullptr);
+    // A save under a name the studio chose itself, never over anything (Studio::SavePlace::freeName):
+    // returns the file written, or no file.
+    juce::File saveTapeAsNew (const juce::File& wanted, Studio::SaveProblem* problem = nullptr);
     bool loadTape (const juce::File& file);
     void newTape();
     // The tape memory is made resident by a thread of its own from construction on; this waits until
