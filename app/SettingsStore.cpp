@@ -212,8 +212,9 @@ Salvage readSettings (const juce::MemoryBlock& bytes)
 
     // Each value is read on its own even when the file is well-formed: one damaged byte in a "<VALUE"
     // can leave it so, that value turned into text or its name into text. Of a damaged file only the
-    // first maxSalvagedValues are read.
-    const auto count = root != nullptr ? starts.size() : std::min (starts.size(), (size_t) maxSalvagedValues);
+    // first maxSalvagedValues are read, of a well-formed one as many as it can hold elements.
+    const auto most = (size_t) (root != nullptr ? Studio::settingsXmlLimits.maxElements : maxSalvagedValues);
+    const auto count = std::min (starts.size(), most);
     readValues (text, starts, count, salvage, [&salvage] (std::string_view piece) {
         const auto value = Studio::readXml (piece.data(), piece.size(), Studio::settingsXmlLimits);
         if (value == nullptr || ! value->hasTagName (valueTag))
@@ -225,7 +226,7 @@ Salvage readSettings (const juce::MemoryBlock& bytes)
         return true;
     });
     if (count < starts.size())
-        salvage.dropped.add ("the values after the first " + juce::String (maxSalvagedValues));
+        salvage.dropped.add ("the values after the first " + juce::String (most));
     if (bytes.getSize() > Studio::settingsXmlLimits.maxBytes)
         salvage.dropped.add ("whatever followed the first megabyte");
     return salvage;
