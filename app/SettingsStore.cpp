@@ -95,16 +95,16 @@ std::optional<juce::String> valueText (const juce::String& key, const juce::XmlE
     return text;
 }
 
-// A well-formed settings file's values, or each "VALUE" element of a damaged one read on its own.
+// A settings file's values, each "VALUE" element read on its own, and what was left out.
 struct Salvage
 {
     juce::StringPairArray taken { false }; // keys as the store compares them
     juce::StringArray dropped;
     bool isSettings = true;
 
-    // A key given twice (one damaged byte turns "windowX" into "windowY") leaves the file unable to
-    // tell which is which: the first is taken and the box names the other.
-    // `named` is the name its bytes show, for a value whose name attribute was damaged.
+    // `named` is the name the value's bytes show, for the box when its name attribute was damaged. A
+    // key given twice (one damaged byte turns "windowX" into "windowY") leaves the file unable to tell
+    // which is which: the first is taken and the box names the other.
     void take (const juce::XmlElement& value, const juce::String& named)
     {
         const auto key = value.getStringAttribute (nameKey);
@@ -348,8 +348,8 @@ Studio::SettingsStore::Report Studio::SettingsStore::load()
     if ((report.notSettings || ! report.dropped.isEmpty()) && keepable)
     {
         // The old file is copied aside first and stays in place until what was taken is written over
-        // it, so that a crash at any moment leaves both the old file and a start that reads it again,
-        // or both it aside and what was taken.
+        // it: a crash at any moment leaves either the old file in place, for the next start to salvage
+        // again, or a copy of it aside and what was taken in its place.
         report.keptAs = keepCopy (bytes);
         if (report.keptAs != juce::File())
         {

@@ -26,10 +26,13 @@ using Testing::settingsStateValue;
 
 struct Scratch
 {
-    Scratch() { dir.createDirectory(); }
+    explicit Scratch (const juce::File& parent = juce::File::getSpecialLocation (juce::File::tempDirectory))
+        : dir (parent.getChildFile ("q580-settings-" + juce::Uuid().toString()))
+    {
+        dir.createDirectory();
+    }
     ~Scratch() { dir.deleteRecursively(); }
-    juce::File dir { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("q580-settings-" + juce::Uuid().toString()) };
+    juce::File dir;
     juce::File settings = dir.getChildFile ("Q580 Studio.settings");
 
     juce::Array<juce::File> keptFiles() const { return dir.findChildFiles (juce::File::findFiles, false, "*.refused"); }
@@ -281,9 +284,8 @@ std::vector<ValueBytes> valueBytes (const std::string& text, const juce::StringA
     for (const auto& key : keys)
     {
         const auto begin = text.find ("<VALUE name=\"" + key.toStdString() + "\"");
-        const auto selfClosed = text.find ("/>", begin), closed = text.find ("</VALUE>", begin);
-        const auto end = text.find ('>', begin) + 1 == selfClosed + 2 ? selfClosed + 2 : closed + 8;
-        values.push_back ({ key, begin, end });
+        const auto tagEnd = text.find ('>', begin);
+        values.push_back ({ key, begin, text[tagEnd - 1] == '/' ? tagEnd + 1 : text.find ("</VALUE>", begin) + 8 });
     }
     return values;
 }
@@ -316,7 +318,10 @@ size_t occurrences (const std::string& text, const std::string& what)
 // first is taken and the box names the value.
 TEST (SettingsStore, KeepsEveryValueWhoseOwnBytesAreIntact)
 {
-    Scratch scratch;
+    // Each salvage is synced to disk, twice: ten thousand of them go to memory where the system has a
+    // folder there.
+    const juce::File memory ("/dev/shm");
+    Scratch scratch (memory.isDirectory() && memory.hasWriteAccess() ? memory : juce::File::getSpecialLocation (juce::File::tempDirectory));
     const auto original = realSettingsFile (scratch.settings);
     Studio::SettingsStore intact (scratch.settings);
     ASSERT_EQ (intact.load().message (scratch.settings), "");
@@ -347,10 +352,8 @@ TEST (SettingsStore, KeepsEveryValueWhoseOwnBytesAreIntact)
             auto changed = original;
             changed[at] = (char) by;
             ++changes;
-            {
-                juce::FileOutputStream out (scratch.settings); // in place: quicker than a new file each time
-                ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.write (changed.data(), changed.size()));
-            }
+            ASSERT_TRUE (scratch.settings.deleteFile());
+            writeBytes (scratch.settings, changed);
             Studio::SettingsStore store (scratch.settings);
             const auto message = store.load().message (scratch.settings);
             for (const auto& value : values)
