@@ -136,6 +136,7 @@ TEST (SettingsStore, LeavesOutOnlyTheValuesThatDoNotRead)
         { "a hundred values, the last one damaged",
           file (window + good + juce::String::repeatedString (value ("more", "1"), 100) + value ("broken", "&#1;")),
           "the values after the first 64", true },
+        { "a megabyte and more", file (window + good) + std::string (1500000, ' '), "whatever followed the first megabyte", true },
         { "a million nested elements", file (window + good + "<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000)),
           "the value \"x\"", true },
     };
@@ -426,8 +427,9 @@ juce::String shapeOf (const juce::File& path)
 
 // Whatever is in the settings file's place that is no plain file (a pipe, a device, a folder with or
 // without files in it, a link that goes round or leads to a folder) is never opened, so it cannot hold
-// the start up: the studio starts at once with its defaults, says so, and sets the thing aside by one
-// rename, everything in it kept; the settings are then written in its place.
+// the start up, nor is a file far larger than any settings file read: the studio starts at once with
+// its defaults, says so, and sets the thing aside by one rename, everything in it kept; the settings
+// are then written in its place.
 TEST (SettingsStore, SetsAsideWhatIsNoFileWithoutWaiting)
 {
     struct Case
@@ -446,6 +448,7 @@ TEST (SettingsStore, SetsAsideWhatIsNoFileWithoutWaiting)
           [] (const juce::File& at) { return at.getSiblingFile ("elsewhere").createDirectory().wasOk() && at.getSiblingFile ("elsewhere").createSymbolicLink (at, false); },
           false },
         { "a link to itself", [] (const juce::File& at) { return at.createSymbolicLink (at, false); }, false },
+        { "a file of 2 GiB", [] (const juce::File& at) { return at.create().wasOk() && truncate (at.getFullPathName().toRawUTF8(), 1LL << 31) == 0; }, false },
     };
     for (const auto& c : cases)
     {
