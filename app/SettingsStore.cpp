@@ -431,7 +431,12 @@ juce::File Studio::SettingsStore::keepCopy (const juce::MemoryBlock& bytes) cons
     // Written whole under a temporary name, then given the first free ".refused" name: never over an
     // earlier one.
     const juce::TemporaryFile temp (file);
-    if (writeWhole (temp.getFile(), [&bytes] (juce::OutputStream& out) { out.write (bytes.getData(), bytes.getSize()); }).failed())
+    // An empty block has no data to hand over: the framework's stream would copy from nowhere.
+    const auto copy = [&bytes] (juce::OutputStream& out) {
+        if (! bytes.isEmpty())
+            out.write (bytes.getData(), bytes.getSize());
+    };
+    if (writeWhole (temp.getFile(), copy).failed())
         return {};
     return moveToFreeName (temp.getFile(), asideName());
 }

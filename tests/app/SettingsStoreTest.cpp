@@ -450,6 +450,7 @@ TEST (SettingsStore, SetsAsideWhatIsNoFileWithoutWaiting)
         { "a link to itself", [] (const juce::File& at) { return at.createSymbolicLink (at, false); }, false },
         { "a file of 2 GiB", [] (const juce::File& at) { return at.create().wasOk() && truncate (at.getFullPathName().toRawUTF8(), 1LL << 31) == 0; }, false },
     };
+    juce::StringArray times;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -461,7 +462,7 @@ TEST (SettingsStore, SetsAsideWhatIsNoFileWithoutWaiting)
         const auto started = std::chrono::steady_clock::now();
         const auto report = loadWithinASecond (store, scratch.settings);
         const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
-        std::cout << c.name << " at the settings file's place refused in " << ms << " ms\n";
+        times.add (juce::String (c.name) + " " + juce::String (ms, 1) + " ms");
 
         EXPECT_TRUE (report.notSettings);
         EXPECT_TRUE (store.getAllProperties().size() == 0);
@@ -479,6 +480,7 @@ TEST (SettingsStore, SetsAsideWhatIsNoFileWithoutWaiting)
         EXPECT_EQ (again.load().message (scratch.settings), "");
         EXPECT_EQ (again.getIntValue ("windowX"), 5);
     }
+    std::cout << "Set aside from the settings file's place in: " << times.joinIntoString (", ") << "\n";
 }
 
 // A folder that takes the settings file's place while the studio runs is never removed, empty or not:
