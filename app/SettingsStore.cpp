@@ -28,10 +28,9 @@ constexpr size_t maxReadBytes = 16 * Studio::settingsXmlLimits.maxBytes;
 // The size is checked before the framework decodes it, as the framework allocates it unchecked.
 bool isRestorableEncodedState (const juce::String& text)
 {
-    constexpr auto maxStateBytes = (juce::int64) Studio::stateXmlLimits.maxBytes + 9;
     const auto dot = text.indexOfChar ('.');
     const auto digits = text.substring (0, dot);
-    if (dot <= 0 || dot > 10 || ! digits.containsOnly ("0123456789") || digits.getLargeIntValue() > maxStateBytes)
+    if (dot <= 0 || dot > 10 || ! digits.containsOnly ("0123456789") || digits.getLargeIntValue() > (juce::int64) StudioProcessor::maxStateBytes)
         return false;
     juce::MemoryBlock state;
     return state.fromBase64Encoding (text) && StudioProcessor::isRestorableState (state.getData(), state.getSize());
