@@ -1,9 +1,11 @@
 #include "SettingsStore.h"
 
+#include "files/SafeFiles.h"
 #include "processor/StudioProcessor.h"
 #include "processor/XmlReader.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,15 +19,18 @@ constexpr int saveDelayMs = 3000;
 // A damaged file's values read one by one: the framework keeps a handful, so this many is plenty, and
 // reading them stays quick whatever the file holds.
 constexpr int maxSalvagedValues = 64;
+// A settings file is never larger than the reader's megabyte; a larger one is read this far so that
+// its first megabyte is salvaged and the whole of it kept aside, and one larger still is set aside
+// unread.
+constexpr size_t maxReadBytes = 16 * Studio::settingsXmlLimits.maxBytes;
 
 // The framework's base64 form of a memory block: its size in decimal, a dot, then the characters.
 // The size is checked before the framework decodes it, as the framework allocates it unchecked.
 bool isRestorableEncodedState (const juce::String& text)
 {
-    constexpr auto maxStateBytes = (juce::int64) Studio::stateXmlLimits.maxBytes + 9;
     const auto dot = text.indexOfChar ('.');
     const auto digits = text.substring (0, dot);
-    if (dot <= 0 || dot > 10 || ! digits.containsOnly ("0123456789") || digits.getLargeIntValue() > maxStateBytes)
+    if (dot <= 0 || dot > 10 || ! digits.containsOnly ("0123456789") || digits.getLargeIntValue() > (juce::int64) StudioProcessor::maxStateBytes)
         return false;
     juce::MemoryBlock state;
     return state.fromBase64Encoding (text) && StudioProcessor::isRestorableState (state.getData(), state.getSize());
@@ -89,20 +94,23 @@ std::optional<juce::String> valueText (const juce::String& key, const juce::XmlE
     return text;
 }
 
-// A well-formed settings file's values, or each "VALUE" element of a damaged one read on its own.
+// A settings file's values, each "VALUE" element read on its own, and what was left out.
 struct Salvage
 {
-    juce::StringPairArray taken;
+    juce::StringPairArray taken { false }; // keys as the store compares them
     juce::StringArray dropped;
     bool isSettings = true;
 
-    void take (const juce::XmlElement& value)
+    // `named` is the name the value's bytes show, for the box when its name attribute was damaged. A
+    // key given twice (one damaged byte turns "windowX" into "windowY") leaves the file unable to tell
+    // which is which: the first is taken and the box names the other.
+    void take (const juce::XmlElement& value, const juce::String& named)
     {
         const auto key = value.getStringAttribute (nameKey);
-        if (const auto text = key.isEmpty() ? std::nullopt : valueText (key, value))
+        if (const auto text = key.isEmpty() || taken.containsKey (key) ? std::nullopt : valueText (key, value))
             taken.set (key, *text);
         else
-            drop (key);
+            drop (key.isEmpty() ? named : key);
     }
 
     void drop (const juce::String& key) { dropped.addIfNotAlreadyThere (describe (key)); }
@@ -125,37 +133,68 @@ juce::String nameIn (std::string_view piece)
     return {};
 }
 
-// Each "VALUE" element of a damaged file: from one "<VALUE" to the next, the last one up to the root's
-// end; those after the first maxSalvagedValues are left out.
-void salvagePieces (std::string_view text, Salvage& salvage)
-{
-    const auto isStart = [text] (size_t at) {
-        const auto after = at + 6;
-        return after < text.size() && (std::strchr (" \t\r\n/>", text[after]) != nullptr);
-    };
-    std::vector<size_t> starts; // with, when there are more, the start of the first left out
-    bool more = false;
-    for (auto at = text.find ("<VALUE"); at != std::string_view::npos && ! more; at = text.find ("<VALUE", at + 6))
-        if (isStart (at))
-        {
-            more = (int) starts.size() == maxSalvagedValues;
-            starts.push_back (at);
-        }
+// An element's bytes up to its first child: a child's name is not its own.
+std::string_view ownTag (std::string_view element) { return element.substr (0, element.find ('<', 1)); }
 
-    salvage.isSettings = ! starts.empty() || text.find ("<" + rootTag.toStdString()) != std::string_view::npos;
-    for (size_t i = 0; i + (more ? 1 : 0) < starts.size(); ++i)
+// Where the element that starts at `start` ends (just past its last '>'), looking no further than
+// `limit`; npos when it does not end there. Its start tag ends at the first '>' outside quotes; one
+// that is not "/>" has children, which end at the next "</VALUE".
+size_t elementEnd (std::string_view text, size_t start, size_t limit)
+{
+    text = text.substr (0, limit);
+    char quote = 0;
+    auto at = start + 1;
+    for (; at < text.size() && (quote != 0 || text[at] != '>'); ++at)
+        if (text[at] == quote)
+            quote = 0;
+        else if (quote == 0 && (text[at] == '"' || text[at] == '\''))
+            quote = text[at];
+    if (at == text.size())
+        return std::string_view::npos;
+    if (text[at - 1] == '/')
+        return at + 1;
+    const auto close = text.find ("</" + valueTag.toStdString(), at);
+    const auto end = close == std::string_view::npos ? close : text.find ('>', close);
+    return end == std::string_view::npos ? end : end + 1;
+}
+
+// What lies between two values holds nothing but space and the root's tags, unless a value's own
+// "<VALUE" was damaged: that value is named.
+void noteStray (std::string_view between, Salvage& salvage)
+{
+    if (between.find ("name=") != std::string_view::npos)
+        salvage.drop (nameIn (between));
+}
+
+// Where each "VALUE" element of a settings text starts.
+std::vector<size_t> valueStarts (std::string_view text)
+{
+    std::vector<size_t> starts;
+    for (auto at = text.find ("<VALUE"); at != std::string_view::npos; at = text.find ("<VALUE", at + 6))
+        if (at + 6 < text.size() && std::strchr (" \t\r\n/>", text[at + 6]) != nullptr)
+            starts.push_back (at);
+    return starts;
+}
+
+// Goes through the first `count` of the "VALUE" elements that begin at `starts`, handing `read` each
+// one's bytes from its start to its own end (to the next start when it has none), so that whatever
+// its neighbours hold does not reach it; `read` says whether they read, and what follows an element
+// that does not is taken as its own. What lies between the elements is looked at for values whose
+// "<VALUE" was damaged.
+void readValues (std::string_view text, const std::vector<size_t>& starts, size_t count, Salvage& salvage,
+                 const std::function<bool (std::string_view)>& read)
+{
+    size_t after = 0; // the end of what was read so far
+    for (size_t i = 0; i < count; ++i)
     {
-        auto piece = text.substr (starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : std::string_view::npos);
-        if (i + 1 == starts.size())
-            piece = piece.substr (0, piece.rfind ("</" + rootTag.toStdString()));
-        const auto value = Studio::readXml (piece.data(), piece.size(), Studio::settingsXmlLimits);
-        if (value != nullptr && value->hasTagName (valueTag))
-            salvage.take (*value);
-        else
-            salvage.drop (nameIn (piece));
+        noteStray (text.substr (after, starts[i] - after), salvage);
+        const auto limit = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        const auto end = elementEnd (text, starts[i], limit);
+        const auto piece = text.substr (starts[i], (end == std::string_view::npos ? limit : end) - starts[i]);
+        after = read (piece) ? starts[i] + piece.size() : limit;
     }
-    if (more)
-        salvage.dropped.add ("the values after the first " + juce::String (maxSalvagedValues));
+    const auto tail = count < starts.size() ? starts[count] : text.size();
+    noteStray (text.substr (after, tail - after), salvage);
 }
 
 Salvage readSettings (const juce::MemoryBlock& bytes)
@@ -163,16 +202,31 @@ Salvage readSettings (const juce::MemoryBlock& bytes)
     Salvage salvage;
     const std::string_view text (static_cast<const char*> (bytes.getData()),
                                  std::min (bytes.getSize(), Studio::settingsXmlLimits.maxBytes));
-    if (const auto root = Studio::readXml (bytes.getData(), bytes.getSize(), Studio::settingsXmlLimits))
-    {
-        salvage.isSettings = root->hasTagName (rootTag);
-        if (salvage.isSettings)
-            for (const auto* value : root->getChildWithTagNameIterator (valueTag))
-                salvage.take (*value);
+    const auto starts = valueStarts (text);
+    const auto root = Studio::readXml (bytes.getData(), bytes.getSize(), Studio::settingsXmlLimits);
+    salvage.isSettings = root != nullptr ? root->hasTagName (rootTag)
+                                         : ! starts.empty() || text.find ("<" + rootTag.toStdString()) != std::string_view::npos;
+    if (! salvage.isSettings)
         return salvage;
-    }
-    salvagePieces (text, salvage);
-    if (bytes.getSize() > Studio::settingsXmlLimits.maxBytes && salvage.isSettings)
+
+    // Each value is read on its own even when the file is well-formed: one damaged byte in a "<VALUE"
+    // can leave it so, that value turned into text or its name into text. Of a damaged file only the
+    // first maxSalvagedValues are read, of a well-formed one as many as it can hold elements.
+    const auto most = (size_t) (root != nullptr ? Studio::settingsXmlLimits.maxElements : maxSalvagedValues);
+    const auto count = std::min (starts.size(), most);
+    readValues (text, starts, count, salvage, [&salvage] (std::string_view piece) {
+        const auto value = Studio::readXml (piece.data(), piece.size(), Studio::settingsXmlLimits);
+        if (value == nullptr || ! value->hasTagName (valueTag))
+        {
+            salvage.drop (nameIn (ownTag (piece)));
+            return false;
+        }
+        salvage.take (*value, nameIn (ownTag (piece)));
+        return true;
+    });
+    if (count < starts.size())
+        salvage.dropped.add ("the values after the first " + juce::String (most));
+    if (bytes.getSize() > Studio::settingsXmlLimits.maxBytes)
         salvage.dropped.add ("whatever followed the first megabyte");
     return salvage;
 }
@@ -185,6 +239,18 @@ bool folderTakesFiles (const juce::File& file)
         return false;
     const juce::TemporaryFile probe (file);
     return juce::FileOutputStream (probe.getFile()).openedOk();
+}
+
+// Writes a new file whole: what `write` puts in a stream on it. The result says why it could not be.
+juce::Result writeWhole (const juce::File& file, const std::function<void (juce::OutputStream&)>& write)
+{
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+    {
+        write (out);
+        out.flush();
+    }
+    return out.getStatus();
 }
 
 // The character a reference at the start of `text` ("&#...;") names, and its length; -1 when malformed.
@@ -255,43 +321,40 @@ Studio::SettingsStore::~SettingsStore() { stopTimer(); }
 Studio::SettingsStore::Report Studio::SettingsStore::load()
 {
     Report report;
-    keepable = folderTakesFiles (file);
-    report.cannotKeep = ! keepable;
-    if (! file.existsAsFile())
-        return report;
-
     juce::MemoryBlock bytes;
-    bool readable = false;
+    const auto read = readRegularFile (file, maxReadBytes, bytes);
+    if (read != ReadResult::read && read != ReadResult::missing)
     {
-        juce::FileInputStream in (file);
-        readable = in.openedOk();
-        // One byte beyond the limit tells a file that is too large.
-        bytes.setSize ((size_t) juce::jlimit<juce::int64> (0, (juce::int64) settingsXmlLimits.maxBytes + 1, in.getTotalLength()));
-        if (readable)
-            bytes.setSize ((size_t) std::max (0, in.read (bytes.getData(), bytes.getSize())));
-    }
-    const auto salvage = readSettings (bytes);
-
-    const auto aside = file.getSiblingFile (file.getFileName() + ".refused").getNonexistentSibling (true);
-    if (! salvage.isSettings || ! readable)
-    {
+        // A folder, pipe or device, a file far too large or one that cannot be read goes aside unread,
+        // by one rename: a folder with everything in it, a link as the link.
         report.notSettings = true;
-        if (keepable && file.moveFileTo (aside))
-            report.keptAs = aside;
+        report.keptFolder = file.isDirectory() && ! file.isSymbolicLink();
+        report.keptAs = moveToFreeName (file, asideName());
+    }
+    // After that: whatever was in the way has gone aside, and a link leads the writes to its file.
+    const auto target = linkTarget (file);
+    report.folder = (target.has_value() ? *target : file).getParentDirectory();
+    keepable = target.has_value() && folderTakesFiles (*target);
+    report.cannotKeep = ! keepable;
+    if (read != ReadResult::read)
         return report;
-    }
 
-    {
-        const juce::ScopedLock locked (getLock());
-        getAllProperties().addArray (salvage.taken);
-    }
+    const auto salvage = readSettings (bytes);
+    report.notSettings = ! salvage.isSettings;
     report.dropped = salvage.dropped;
-    // The old file goes aside and what was taken is written in its place soon, so that the next start
-    // has nothing to say.
-    if (! report.dropped.isEmpty() && keepable && file.moveFileTo (aside))
+    const juce::ScopedLock locked (getLock());
+    getAllProperties().addArray (salvage.taken);
+    if ((report.notSettings || ! report.dropped.isEmpty()) && keepable)
     {
-        report.keptAs = aside;
-        propertyChanged();
+        // The old file is copied aside first and stays in place until what was taken is written over
+        // it: a crash at any moment leaves either the old file in place, for the next start to salvage
+        // again, or a copy of it aside and what was taken in its place.
+        report.keptAs = keepCopy (bytes);
+        if (report.keptAs != juce::File())
+        {
+            changed = true;
+            saveIfNeeded();
+        }
     }
     return report;
 }
@@ -305,9 +368,10 @@ juce::String Studio::SettingsStore::Report::message (const juce::File& settingsF
         parts.add ("Some of the saved settings could not be used and were left out: " + joined (dropped)
                    + ". Everything else was kept.");
     if (keptAs != juce::File())
-        parts.add ("The old file is kept as \"" + keptAs.getFileName() + "\" in " + keptAs.getParentDirectory().getFullPathName() + ".");
+        parts.add (juce::String (keptFolder ? "The folder that was in its place is kept as \"" : "The old file is kept as \"")
+                   + keptAs.getFileName() + "\" in " + keptAs.getParentDirectory().getFullPathName() + ".");
     if (cannotKeep)
-        parts.add ("The settings cannot be kept: " + settingsFile.getParentDirectory().getFullPathName()
+        parts.add ("The settings cannot be kept: " + (folder != juce::File() ? folder : settingsFile.getParentDirectory()).getFullPathName()
                    + " cannot be written to. The studio starts with what it could read; what changes now is lost when it ends.");
     return parts.joinIntoString (" ");
 }
@@ -318,7 +382,13 @@ juce::Result Studio::SettingsStore::saveIfNeeded()
     stopTimer();
     if (! changed)
         return juce::Result::ok();
+    const auto written = write();
+    changed = written.failed();
+    return written;
+}
 
+juce::Result Studio::SettingsStore::write()
+{
     juce::XmlElement doc (rootTag);
     const auto& values = getAllProperties();
     for (int i = 0; i < values.size(); ++i)
@@ -334,23 +404,40 @@ juce::Result Studio::SettingsStore::saveIfNeeded()
     const auto failed = [this] (const juce::String& why) {
         return juce::Result::fail ("\"" + file.getFullPathName() + "\" could not be written (" + why + ")");
     };
-    if (! file.getParentDirectory().createDirectory())
+    // Through a link to the file it leads to, which stays where the user keeps it; never over a folder,
+    // pipe or device that has taken the file's place.
+    const auto target = linkTarget (file);
+    if (! target.has_value())
+        return failed ("its links lead round in a circle");
+    if (target->isDirectory())
+        return failed ("a folder is in its place");
+    if (target->exists() && ! isRegularFile (*target, false))
+        return failed ("something that is not a file is in its place");
+    if (! target->getParentDirectory().createDirectory())
         return failed ("its folder cannot be made");
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (out.openedOk())
-        {
-            doc.writeTo (out);
-            out.flush();
-        }
-        if (out.getStatus().failed())
-            return failed (out.getStatus().getErrorMessage());
-    }
-    if (! temp.overwriteTargetFileWithTemporary())
+    const juce::TemporaryFile temp (*target);
+    if (const auto out = writeWhole (temp.getFile(), [&doc] (juce::OutputStream& stream) { doc.writeTo (stream); }); out.failed())
+        return failed (out.getErrorMessage());
+    if (! replaceByRename (temp.getFile(), *target))
         return failed ("it could not be replaced");
-    changed = false;
     return juce::Result::ok();
+}
+
+juce::File Studio::SettingsStore::asideName() const { return file.getSiblingFile (file.getFileName() + ".refused"); }
+
+juce::File Studio::SettingsStore::keepCopy (const juce::MemoryBlock& bytes) const
+{
+    // Written whole under a temporary name, then given the first free ".refused" name: never over an
+    // earlier one.
+    const juce::TemporaryFile temp (file);
+    // An empty block has no data to hand over: the framework's stream would copy from nowhere.
+    const auto copy = [&bytes] (juce::OutputStream& out) {
+        if (! bytes.isEmpty())
+            out.write (bytes.getData(), bytes.getSize());
+    };
+    if (writeWhole (temp.getFile(), copy).failed())
+        return {};
+    return moveToFreeName (temp.getFile(), asideName());
 }
 
 void Studio::SettingsStore::propertyChanged()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <iostream>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <fcntl.h>
@@ -28,7 +29,8 @@ int endPipe[2] { -1, -1 };
 // Where there is no such pipe, a timer looks at the flag this often.
 constexpr int signalPollMs = 100;
 
-// The settings' note of a recording saved on the way out, until the next start has told of it.
+// Where a settings file written before the recoveries' notes holds its one recovered tape, until the
+// next start has told of it.
 const juce::String recoveredKey { "recoveredTape" };
 
 void requestEnd (int)
@@ -51,6 +53,32 @@ juce::File settingsFile (const juce::String& applicationName)
     options.folderName = "~/.config";
    #endif
     return options.getDefaultFile();
+}
+
+// Places on other disks than the home's, for a recording when the home's disk is full: the system's
+// temporary folder, then the user's runtime folder (last, as it goes at logout). Either may be
+// emptied when the computer restarts.
+juce::Array<juce::File> passingPlaces()
+{
+    juce::Array<juce::File> places { juce::File::getSpecialLocation (juce::File::tempDirectory) };
+    if (const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {}); juce::File::isAbsolutePath (runtime))
+        places.addIfNotAlreadyThere (juce::File (runtime));
+    return places;
+}
+
+// Where a recording is kept on the way out: the music folder first, then the home folder, then the
+// passing places. Its note goes beside the settings, or to the passing places.
+Studio::RecoveryPlaces recoveryPlaces (const juce::File& settingsFile)
+{
+    Studio::RecoveryPlaces places;
+    places.tapes = { StudioEditor::tapeFolder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory) };
+    places.notes = { settingsFile.getParentDirectory() };
+    for (const auto& place : passingPlaces())
+    {
+        places.tapes.addIfNotAlreadyThere (place);
+        places.notes.addIfNotAlreadyThere (place);
+    }
+    return places;
 }
 } // namespace
 
@@ -160,29 +188,32 @@ void Studio::StudioApp::keepUnsavedRecording()
     auto* studio = mainWindow != nullptr ? dynamic_cast<StudioProcessor*> (mainWindow->getAudioProcessor()) : nullptr;
     if (studio == nullptr)
         return;
-    const auto kept = saveUnsavedRecording (*studio,
-                                            { StudioEditor::tapeFolder(),
-                                              juce::File::getSpecialLocation (juce::File::userHomeDirectory) },
-                                            juce::Time::getCurrentTime());
-    if (kept != juce::File())
-        settings->setValue (recoveredKey, kept.getFullPathName());
+    // Said on the standard error too: where the take went, or that nowhere took it.
+    if (const auto said = keepForNextStart (*studio, recoveryPlaces (settings->getFile()), juce::Time::getCurrentTime());
+        said.isNotEmpty())
+        std::cerr << said << std::endl;
 }
 
 void Studio::StudioApp::tellWhereTheRecordingWasKept()
 {
-    const auto path = settings->getValue (recoveredKey);
-    if (path.isEmpty())
-        return;
-    settings->removeValue (recoveredKey); // told once
-    settings->saveIfNeeded();
-    if (! juce::File::isAbsolutePath (path))
-        return;
-    const juce::File kept (path);
-    juce::AlertWindow::showMessageBoxAsync (
-        juce::MessageBoxIconType::InfoIcon, recoveredTitle,
-        "The studio was ended while the tape held a recording that hadn't been saved. The tape was saved as \""
-            + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + ".",
-        "OK", mainWindow.get());
+    auto tapes = takeRecoveryNotes (recoveryPlaces (settings->getFile()).notes);
+    if (const auto path = settings->getValue (recoveredKey); path.isNotEmpty())
+    {
+        settings->removeValue (recoveredKey); // told once
+        settings->saveIfNeeded();
+        if (juce::File::isAbsolutePath (path))
+            tapes.addIfNotAlreadyThere (juce::File (path));
+    }
+    // A box for each tape: copies of the studio ended together each kept one.
+    for (const auto& kept : tapes)
+    {
+        auto message = "The studio was ended while the tape held a recording that hadn't been saved. The tape was saved as \""
+                       + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + ".";
+        if (passingPlaces().contains (kept.getParentDirectory()))
+            message << " The music folder couldn't take it, and this folder may be emptied when the computer restarts: move "
+                       "the tape somewhere safe.";
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, recoveredTitle, message, "OK", mainWindow.get());
+    }
 }
 
 void Studio::StudioApp::watchEndSignals()

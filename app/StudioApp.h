@@ -14,7 +14,7 @@ namespace Studio
 // state is written on every way out, SIGTERM, SIGHUP (a session's logout) and SIGINT included, from
 // the first instant. A recording that hasn't been saved is asked about before the window closes or the
 // studio resets (StudioWindow), or, when an end signal leaves no time to ask, saved to the music
-// folder, the next start saying where.
+// folder (or, when that cannot take it, elsewhere: Recovery.h), the next start saying where.
 class StudioApp : public juce::JUCEApplication, private juce::Timer
 {
 public:

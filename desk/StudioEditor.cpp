@@ -122,25 +122,84 @@ juce::Rectangle<int> StudioEditor::windowSizeFor (const juce::Displays::Display*
 void StudioEditor::sizeWindow()
 {
     const auto size = windowSizeFor (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    sizing.setSizeLimits (designWidth / 2, designHeight / 2, designWidth * 3 / 2, designHeight * 3 / 2);
+    sizing.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    sizing.room = [this] { return roomOnScreen(); };
+    setConstrainer (&sizing);
     setResizable (true, true);
-    setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 3 / 2, designHeight * 3 / 2);
-    getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setSize (size.getWidth(), size.getHeight());
+}
+
+juce::Rectangle<int> StudioEditor::roomOnScreen() const
+{
+    auto* window = getTopLevelComponent();
+    auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return {};
+    const auto frame = peer->getFrameSizeIfPresent();
+    const auto outer = frame ? frame->addedTo (window->getScreenBounds()) : window->getScreenBounds();
+    const auto* screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+    if (screen == nullptr)
+        return {};
+    // The window's title bar and borders stay around the editor as it grows. Its top-left corner
+    // stays put; its right and bottom edges are those of what holds it (the window's content), which
+    // takes its new size first when the window's border is dragged.
+    const auto here = getScreenPosition();
+    const auto holder = (getParentComponent() != nullptr ? getParentComponent() : this)->getScreenBounds();
+    const juce::BorderSize<int> around (here.y - outer.getY(), here.x - outer.getX(), outer.getBottom() - holder.getBottom(),
+                                        outer.getRight() - holder.getRight());
+    return around.subtractedFrom (screen->userArea) - here;
+}
+
+void StudioEditor::Sizing::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                        const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                                        bool isStretchingBottom, bool isStretchingRight)
+{
+    if (! dragging)
+        return;
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, isStretchingTop, isStretchingLeft,
+                                                   isStretchingBottom, isStretchingRight);
+    const auto area = (room ? room() : juce::Rectangle<int>()) + previous.getPosition();
+    if (area.isEmpty() || bounds.isEmpty())
+        return;
+
+    // The edges not dragged stay where they are; the dragged ones stop at the room's edges. A window
+    // that is past them already need not shrink at once.
+    const int roomWidth = isStretchingLeft ? previous.getRight() - area.getX() : area.getRight() - previous.getX();
+    const int roomHeight = isStretchingTop ? previous.getBottom() - area.getY() : area.getBottom() - previous.getY();
+    const int maxWidth = juce::jmax (roomWidth, juce::jmin (bounds.getWidth(), previous.getWidth()));
+    const int maxHeight = juce::jmax (roomHeight, juce::jmin (bounds.getHeight(), previous.getHeight()));
+    // Shrunk as a whole, so that the desk keeps its shape.
+    const double shrink = juce::jmin (1.0, maxWidth / (double) bounds.getWidth(), maxHeight / (double) bounds.getHeight());
+    if (shrink >= 1.0)
+        return;
+    const int width = juce::jmin (maxWidth, juce::roundToInt (bounds.getWidth() * shrink));
+    const int height = juce::jmin (maxHeight, juce::roundToInt (bounds.getHeight() * shrink));
+    bounds = { isStretchingLeft ? previous.getRight() - width : bounds.getX(),
+               isStretchingTop ? previous.getBottom() - height : bounds.getY(), width, height };
 }
 
 void StudioEditor::paint (juce::Graphics& g)
 {
-    // Only where the scaled desk leaves a gap: the desk paints everything else, and covering a
-    // large window twice costs time.
-    g.excludeClipRegion (desk.getBoundsInParent());
+    // Only where the desk leaves a gap, beside a letterboxed desk: the desk paints everything else, and
+    // covering a large window twice costs time.
+    g.excludeClipRegion (desk.getLocalBounds().toFloat().transformedBy (desk.getTransform()).toNearestIntEdges());
     g.fillAll (juce::Colour (0xff2e1d13));
 }
 
 void StudioEditor::resized()
 {
-    // One transform scales the whole desk, so nothing on it lays out again.
-    desk.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth,
-                                                     (float) getHeight() / (float) designHeight));
+    if (getLocalBounds().isEmpty())
+        return; // a window given no room at all: a transform to nothing would have no inverse
+    // One transform scales the whole desk, so nothing on it lays out again. The desk keeps its shape
+    // at any size the window is given: as large as fits, centred, the surround beside it. It covers
+    // whole pixels (its shape kept to within one), so that its edges are clean.
+    const float scale = juce::jmin ((float) getWidth() / (float) designWidth, (float) getHeight() / (float) designHeight);
+    const float width = std::round (scale * (float) designWidth);
+    const float height = std::round (scale * (float) designHeight);
+    desk.setTransform (juce::AffineTransform::scale (width / (float) designWidth, height / (float) designHeight)
+                           .translated (std::round (((float) getWidth() - width) / 2.0f),
+                                        std::round (((float) getHeight() - height) / 2.0f)));
 }
 
 void StudioEditor::frame()

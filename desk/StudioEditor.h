@@ -52,6 +52,28 @@ public:
     // 0.5 to 1 of its design size (the design size when there is no screen).
     static juce::Rectangle<int> windowSizeFor (const juce::Displays::Display* primary);
 
+    // The editor's size while the user drags the window's corner or edge: within the size limits, at
+    // the desk's aspect ratio, and never past the screen's work area. Any other size (the window
+    // manager maximising or tiling the window) is taken as it comes, and the desk letterboxed in it:
+    // a window that kept the desk's shape there would grow past the screen.
+    class Sizing : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void resizeStart() override { dragging = true; }
+        void resizeEnd() override { dragging = false; }
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+
+        // Where the editor may lie while it is dragged, relative to its top-left corner: the screen's
+        // work area less the window's frame around the editor; empty when there is no screen to keep
+        // to. Tests put a screen of their own here.
+        std::function<juce::Rectangle<int>()> room;
+
+    private:
+        bool dragging = false;
+    };
+
     // The folder the tape choosers start in: the user's music folder, made when it is missing, or the
     // home folder when it cannot be made.
     static juce::File tapeFolder();
@@ -129,6 +151,7 @@ public:
     BoxShower showBox;
 
     Studio::DeskLink link; // before the faces, which are built from it
+    Sizing sizing;
     Hardware::Look look;
     Desk desk;
     Units::Nq4 nq4;
@@ -154,6 +177,7 @@ private:
     void layOut();
     void wireCallbacks();
     void sizeWindow();
+    juce::Rectangle<int> roomOnScreen() const;
     void keepKeyboardFocus();
     void updateDisplay();
     juce::String programLine();

@@ -1,5 +1,7 @@
 #include "Unit.h"
 
+#include "ScriptFont.h"
+
 #include <limits>
 
 namespace Units
@@ -51,8 +53,9 @@ juce::Font handwriting (float height)
     return juce::Font ("Bradley Hand", height, juce::Font::bold);
 #else
     // The default family's italic; on Linux that family names it "Oblique", which the kit's helper
-    // finds where the framework alone would fall back to the upright face.
-    return Hardware::italicFont (height, false);
+    // finds where the framework alone would fall back to the upright face. Names are written in any
+    // script: what the family lacks comes from a font on the system that has it.
+    return withFallback (Hardware::italicFont (height, false));
 #endif
 }
 

@@ -19,6 +19,10 @@
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
 //   q580_app_probe settings KIND SETTINGS        writes a settings file holding a studio state set by hand,
 //                                                as the app leaves it after that KIND of first run
+//   q580_app_probe layout FILE.png X Y W H       where, in that part of a screenshot (a window), the desk lies
+//                                                ("desk X Y W H"), how much of the editor's surround shows
+//                                                beside it ("surround TOP BOTTOM LEFT RIGHT") and where the
+//                                                close button's red cross is ("close X Y", or "close none")
 #include "DeskTesting.h"
 #include "Palette.h"
 #include "SettingsStore.h"
@@ -460,6 +464,86 @@ int uncover (const juce::StringArray& args)
     XCloseDisplay (display);
     return 0;
 }
+
+// The desk is wood to its very edges (its units stand 12 to 24 units inside): brown, never as light as
+// the paper or the keys. The editor's surround is one flat colour, as dark as the desk's darkest corner,
+// so it is told apart by its exact colour.
+bool isSurround (juce::Colour c)
+{
+    return std::abs (c.getRed() - 0x2e) <= 2 && std::abs (c.getGreen() - 0x1d) <= 2 && std::abs (c.getBlue() - 0x13) <= 2;
+}
+
+bool isWood (juce::Colour c)
+{
+    const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+    return r < 0xa0 && r >= g && g >= b && r - b > 12 && ! isSurround (c);
+}
+
+// The first and last of the counts that reach a third of the largest: the rows or columns that are
+// mostly wood are the desk's edges; those through its units hold less, those beside it none.
+juce::Range<int> mostlyWood (const std::vector<int>& counts, int origin)
+{
+    const int most = counts.empty() ? 0 : *std::max_element (counts.begin(), counts.end());
+    int first = -1, last = -1;
+    for (int i = 0; i < (int) counts.size(); ++i)
+        if (most > 0 && counts[(size_t) i] * 3 >= most)
+        {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    return first < 0 ? juce::Range<int>() : juce::Range<int> (origin + first, origin + last + 1);
+}
+
+// How many pixels of the surround lie next to `from`, going in the direction (dx, dy).
+int surroundRun (const juce::Image& image, juce::Point<int> from, int dx, int dy)
+{
+    int n = 0;
+    for (auto p = from + juce::Point<int> (dx, dy); image.getBounds().contains (p) && isSurround (image.getPixelAt (p.x, p.y));
+         p += juce::Point<int> (dx, dy))
+        ++n;
+    return n;
+}
+
+int layout (const juce::StringArray& args)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (juce::File (args[1]));
+    if (! image.isValid())
+        return 1;
+    const auto area = image.getBounds().getIntersection (
+        { args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue(), args[5].getIntValue() });
+
+    std::vector<int> columns ((size_t) area.getWidth()), rows ((size_t) area.getHeight());
+    juce::Rectangle<int> cross;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (isWood (c))
+            {
+                ++columns[(size_t) (x - area.getX())];
+                ++rows[(size_t) (y - area.getY())];
+            }
+            // The close button's cross: the only red on the title bar, above the desk.
+            else if (y < area.getY() + 30 && c.getRed() >= 0x80 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue())
+                cross = cross.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : cross.getUnion ({ x, y, 1, 1 });
+        }
+    const auto across = mostlyWood (columns, area.getX());
+    const auto down = mostlyWood (rows, area.getY());
+    if (across.isEmpty() || down.isEmpty())
+        return 1;
+    const juce::Rectangle<int> desk (across.getStart(), down.getStart(), across.getLength(), down.getLength());
+    const auto centre = desk.getCentre();
+    std::cout << "desk " << desk.getX() << " " << desk.getY() << " " << desk.getWidth() << " " << desk.getHeight() << "\n"
+              << "surround " << surroundRun (image, { centre.x, desk.getY() }, 0, -1) << " "
+              << surroundRun (image, { centre.x, desk.getBottom() - 1 }, 0, 1) << " "
+              << surroundRun (image, { desk.getX(), centre.y }, -1, 0) << " "
+              << surroundRun (image, { desk.getRight() - 1, centre.y }, 1, 0) << "\n";
+    if (cross.isEmpty())
+        std::cout << "close none\n";
+    else
+        std::cout << "close " << cross.getCentreX() << " " << cross.getCentreY() << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -494,6 +578,8 @@ int main (int argc, char** argv)
         return ring (args);
     if (command == "uncover" && args.size() == 5)
         return uncover (args);
+    if (command == "layout" && args.size() == 6)
+        return layout (args);
     std::cerr << "usage: see the comment at the top of AppProbe.cpp\n";
     return 2;
 }

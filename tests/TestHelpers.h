@@ -134,6 +134,16 @@ inline juce::MemoryBlock wrapState (const juce::String& xmlText)
     return wrapState (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
 }
 
+// A state as the studio saves it, its track sheet titled `title`.
+inline juce::MemoryBlock savedState (const juce::String& title)
+{
+    StudioProcessor p;
+    p.setSheetTitle (title);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
 // s written n times over: a hostile input's bulk.
 inline std::string repeated (const std::string& s, int n)
 {

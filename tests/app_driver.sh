@@ -133,49 +133,6 @@ hold() {
     sleep "$2"
     xdotool keyup "$1"
 }
-# Answers the box titled $1 with the key $2 and waits for it to close.
-answer() {
-    local id
-    id=$(window "$1" 20) || fail "no \"$1\" box"
-    shot "$(echo "$1" | tr ' ' '-')"
-    focus "$id"
-    xdotool key "$2"
-    gone "$1" 20 || fail "the \"$1\" box stayed open after $2"
-}
-# Opens the file dialog titled $1 with the desk button at ($3, $4), types the file name $2 into it
-# and confirms it with Return.
-chooseFile() {
-    local id
-    id=$(clickFor "$3" "$4" "$1") || fail "no \"$1\" dialog"
-    focus "$id"
-    eval "$(xdotool getwindowgeometry --shell --prefix dialog "$id")"
-    # The dialog's file name box, 64 pixels above its bottom edge, takes the keys once clicked.
-    xdotool mousemove --sync $((dialogX + dialogWIDTH / 2)) $((dialogY + dialogHEIGHT - 64))
-    sleep 0.1
-    xdotool click 1
-    sleep 0.2
-    xdotool key ctrl+a
-    xdotool type --delay 30 "$2"
-    shot "$(echo "$1" | tr ' ' '-')"
-    xdotool key Return
-    gone "$1" 20 || fail "the \"$1\" dialog stayed open"
-}
-# Starts the app with a fresh home folder and finds where the desk lies on the screen.
-startApp() {
-    PATH="$home/bin:$PATH" HOME=$home "$app" >"$home/app.log" 2>&1 &
-    pid=$!
-    main=$(window "Q580 Studio" 60) || fail "no window"
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    winX=$X winY=$Y winW=$WIDTH winH=$HEIGHT
-    # The window's frame: a border all round, and the title bar above the editor (1440 x 1000).
-    border=$(((winW - 1440) / 2))
-    deskX=$((winX + border))
-    deskY=$((winY + winH - border - 1000))
-    [ "$border" -ge 0 ] && [ $((deskY - winY)) -gt "$border" ] || fail "unexpected window size ${winW}x${winH}"
-    sleep 2
-    focus "$main"
-}
-# Fails unless the app is still running; $1 says after what.
 running() {
     kill -0 "$pid" 2>/dev/null || fail "the app quit $1"
 }
@@ -189,6 +146,72 @@ recordTake() {
     sleep 0.3
     click $stopKey
     click $track1Arm
+}
+# Picks the item $1 places up from the end of the Options menu with the keyboard: Up reaches the last
+# item whether the menu came up with its first item under the pointer or with none.
+optionsItem() {
+    focus "$main"
+    local titleBar=$((deskY - winY - border))
+    xdotool mousemove --sync $((winX + 38)) $((winY + 6 + (titleBar - 8) / 2))
+    sleep 0.1
+    xdotool click 1
+    sleep 0.5
+    xdotool key --delay 100 $(printf 'Up %.0s' $(seq 1 "$1"))
+    sleep 0.2
+    shot options-menu
+    xdotool key Return
+}
+# Answers the box titled $1 with the key $2 and waits for it to close.
+answer() {
+    local id
+    id=$(window "$1" 20) || fail "no \"$1\" box"
+    shot "$(echo "$1" | tr ' ' '-')"
+    focus "$id"
+    xdotool key "$2"
+    gone "$1" 20 || fail "the \"$1\" box stayed open after $2"
+}
+# Types the file name $2 into the open file dialog with the window id $1, up to its confirming Return.
+# A name with a folder in it takes a Return first, which opens that folder with the name in the box.
+typeFileName() {
+    focus "$1"
+    eval "$(xdotool getwindowgeometry --shell --prefix dialog "$1")"
+    # The dialog's file name box, 64 pixels above its bottom edge, takes the keys once clicked.
+    xdotool mousemove --sync $((dialogX + dialogWIDTH / 2)) $((dialogY + dialogHEIGHT - 64))
+    sleep 0.1
+    xdotool click 1
+    sleep 0.2
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$2"
+    case "$2" in */*) xdotool key Return; sleep 0.5 ;; esac
+}
+# Opens the file dialog titled $1 with the desk button at ($3, $4), types the file name $2 into it
+# and confirms it with Return.
+chooseFile() {
+    local id
+    id=$(clickFor "$3" "$4" "$1") || fail "no \"$1\" dialog"
+    typeFileName "$id" "$2"
+    shot "$(echo "$1" | tr ' ' '-')"
+    xdotool key Return
+    gone "$1" 20 || fail "the \"$1\" dialog stayed open"
+}
+# Starts the app with a fresh home folder and finds where the desk lies on the screen.
+startApp() {
+    PATH="$home/bin:$PATH" HOME=$home "$app" >"$home/app.log" 2>&1 &
+    pid=$!
+    main=$(window "Q580 Studio" 60) || fail "no window"
+    findDesk "$main"
+    sleep 2
+    focus "$main"
+}
+# Finds where the desk of the app's window $1 lies on the screen, for the clicks.
+findDesk() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    winX=$X winY=$Y winW=$WIDTH winH=$HEIGHT
+    # The window's frame: a border all round, and the title bar above the editor (1440 x 1000).
+    border=$(((winW - 1440) / 2))
+    deskX=$((winX + border))
+    deskY=$((winY + winH - border - 1000))
+    [ "$border" -ge 0 ] && [ $((deskY - winY)) -gt "$border" ] || fail "unexpected window size ${winW}x${winH}"
 }
 # The window's close button, without waiting for anything.
 pressClose() {

@@ -6,6 +6,9 @@
 # SIGTERM. The second start shows no box and ends with the first run's studio (program, patterns,
 # sheet, every parameter), and nothing more is set aside.
 #
+# A damaged file salvaged, the app killed (SIGKILL) the moment its window shows: what was kept is on disk
+# already, so the next start has the studio without a word, and the damaged file is kept aside once.
+#
 # With a read-only settings folder the app starts with the file's studio and says once that the
 # settings cannot be kept; with a full one, the quit that cannot write them says so in a box, and a
 # second request to end goes without them. Either way the file stays as it was.
@@ -135,6 +138,33 @@ run_twice() {
     echo "$kind: started twice, no box the second time, the same studio after both runs"
 }
 
+run_killed_salvage() {
+    local home=$scratch/killed-salvage
+    local settings="$home/.config/Q580 Studio.settings"
+    mkdir -p "$home/.config"
+    "$probe" settings salvage "$settings" || { fail killed "could not write the settings file" "$home"; return; }
+    local expected
+    expected=$("$probe" state "$settings") || { fail killed "the probe could not read its own file" "$home"; return; }
+    cp "$settings" "$home/original"
+
+    HOME=$home "$app" >>"$home/app.log" 2>&1 &
+    pid=$!
+    main_window "$pid" || { fail killed "the app did not come up" "$home"; kill -9 "$pid" 2>/dev/null; return; }
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null
+    cmp -s "$home/original" "$settings.refused" || fail killed "the damaged file was not kept aside as it was" "$home"
+    ! cmp -s "$home/original" "$settings" && [ "$("$probe" state "$settings" 2>/dev/null)" = "$expected" ] ||
+        fail killed "what was kept was not on disk when the app was killed" "$home"
+
+    start_app "$home" nobox || { fail killed "the app did not come up again" "$home"; kill -9 "$pid" 2>/dev/null; return; }
+    sleep 1
+    end_with TERM "$pid" || fail killed "the second run did not end cleanly on SIGTERM" "$home"
+    box_as_expected "$watcher" nobox || fail killed "the next start showed a box" "$home"
+    [ "$(kept_aside "$home")" = 1 ] || fail killed "the next start set a file aside" "$home"
+    [ "$("$probe" state "$settings")" = "$expected" ] || fail killed "the next run did not have the kept studio" "$home"
+    echo "killed salvage: the kept values were on disk at the kill, and the next start had them without a word"
+}
+
 # The app in a mount namespace of its own, its settings folder read-only ("readonly") or a small file
 # system filled up ("full").
 run_mounted() {
@@ -205,6 +235,7 @@ run_twice first-run
 run_twice device
 run_twice moved
 run_twice salvage
+run_killed_salvage
 
 run_mounted readonly
 run_mounted full

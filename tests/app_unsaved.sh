@@ -27,19 +27,9 @@ noBox() {
     done
     return 0
 }
-# Options > "Reset to default state", the menu's last item, picked with the keyboard: Up reaches it
-# whether the menu came up with its first item under the pointer or with none.
+# Options > "Reset to default state", the menu's last item.
 resetToDefault() {
-    focus "$main"
-    local titleBar=$((deskY - winY - border))
-    xdotool mousemove --sync $((winX + 38)) $((winY + 6 + (titleBar - 8) / 2))
-    sleep 0.1
-    xdotool click 1
-    sleep 0.5
-    xdotool key Up
-    sleep 0.2
-    shot options-menu
-    xdotool key Return
+    optionsItem 1
     sleep 1
 }
 # Answers the open "Unsaved tape" box with the keys given: Cancel has the focus, Tab moves to

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace Studio
@@ -53,4 +54,37 @@ MoveResult moveWithoutReplacing (const juce::File& from, const juce::File& to);
 // Moves `from` to `wanted`, or when that name is taken to the first free one of "name (2).ext",
 // "name (3).ext", ...; returns where it went, or no file when it could not be moved at all.
 juce::File moveToFreeName (const juce::File& from, const juce::File& wanted);
+
+// Makes a file that was not there, holding `bytes`: never over anything that is there, even when
+// another program takes the name at the same moment. A file that could not be written whole is
+// taken away again. It gets the permissions of a file the framework writes.
+enum class CreateResult
+{
+    created,
+    nameTaken, // something is there: nothing made
+    failed     // anything else (a full disk, a folder that takes nothing): nothing left behind
+};
+CreateResult createNewFile (const juce::File& file, const juce::MemoryBlock& bytes);
+
+// Makes a file under a name of its own in `folder`: `prefix`, then `ownNameDigits` random lower-case
+// hexadecimal digits, then `suffix`, holding what `contents` gives for those digits (createNewFile).
+// No file when the folder takes none.
+constexpr int ownNameDigits = 16;
+juce::File createFileOfItsOwn (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
+                               const std::function<juce::MemoryBlock (const juce::String& digits)>& contents);
+
+// The start of a file the studio may have left, for telling it from anything else of that name: the
+// entry itself (a link is not followed, a pipe not waited for), only when it is a plain file.
+struct FileStart
+{
+    juce::MemoryBlock bytes;   // its first bytes, as many as were asked for (fewer when it is shorter)
+    int names = 0;             // how many names it has: more than one when it is hard-linked
+    bool ownedByUser = false;  // whether it belongs to the user the studio runs as
+    juce::Time modified;       // when it was last written
+};
+std::optional<FileStart> readFileStart (const juce::File& file, size_t count);
+
+// Takes the name of a file (never a folder) away. True only for the call that took it: of two copies
+// of the studio removing the same file at once, one learns that the other was first.
+bool removeFile (const juce::File& file);
 } // namespace Studio

@@ -188,6 +188,8 @@ void StudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+const size_t StudioProcessor::maxStateBytes = Studio::stateXmlLimits.maxBytes + 9;
+
 bool StudioProcessor::isRestorableState (const void* data, size_t sizeInBytes)
 {
     return parseState (data, sizeInBytes) != nullptr;

@@ -76,6 +76,9 @@ public:
     // Whether bytes from outside hold a state setStateInformation takes: the checks it makes first,
     // for the stand-alone app to look at its settings before anything is restored.
     static bool isRestorableState (const void* data, size_t sizeInBytes);
+    // The size of the largest state it takes, as the framework writes one: the XML's limit and the
+    // wrapper around it (a magic number, the length, and a zero byte after the text).
+    static const size_t maxStateBytes;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // ---- Message thread: parameters and notes --------------------------------------------------
@@ -115,6 +118,9 @@ public:
     // ---- Message thread: tape files (TapeFiles.cpp) --------------------------------------------
     // Each holds the tape lock for its whole run and stops the tape first.
     bool saveTape (const juce::File& file, Studio::SaveProblem* problem = nullptr);
+    // A save under a name the studio chose itself, never over anything (Studio::SavePlace::freeName):
+    // returns the file written, or no file.
+    juce::File saveTapeAsNew (const juce::File& wanted, Studio::SaveProblem* problem = nullptr);
     bool loadTape (const juce::File& file);
     void newTape();
     // The tape memory is made resident by a thread of its own from construction on; this waits until

@@ -98,10 +98,16 @@ public:
     // the tape's; `memory` is left holding the old tracks, to be freed once the lock is released.
     void adoptMemory (Tracks& memory);
 
-    // Tape files (TapeFiles.cpp). Message thread; each takes the lock itself. A save that fails says
-    // why in `problem` when one is given; a load takes only a plain file.
+    // Tape files (TapeFiles.cpp). Message thread; each takes the lock itself. A save returns the file
+    // it wrote, or no file when it failed, saying why in `problem` when one is given; a load takes only
+    // a plain file.
+    juce::File writeWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata,
+                         SavePlace place, SaveProblem* problem = nullptr);
     bool saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata,
-                  SaveProblem* problem = nullptr);
+                  SaveProblem* problem = nullptr)
+    {
+        return writeWav (file, metadata, SavePlace::chosenFile, problem) != juce::File();
+    }
     bool loadWav (const juce::File& file, juce::StringPairArray& metadata);
 
     // ---- Preparation (message thread, audio held off) ------------------------------------------

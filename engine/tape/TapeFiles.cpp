@@ -21,29 +21,6 @@ constexpr int bytesPerFrame = TapeDeck::numTracks * 3; // 24-bit samples
 
 const juce::String sheetHeader { "Q580 Studio track sheet" };
 
-// Hands everything on to a stream the caller keeps. The writer deletes its stream and writes its
-// final header while doing so; with this in between, the file stream outlives the writer and its
-// status, after a last flush, tells whether a write failed. It also counts how far the writer wrote.
-class ForwardingStream : public juce::OutputStream
-{
-public:
-    ForwardingStream (juce::OutputStream& targetStream, juce::int64& furthestByte)
-        : target (targetStream), furthest (furthestByte) {}
-
-    void flush() override { target.flush(); }
-    bool setPosition (juce::int64 newPosition) override { return target.setPosition (newPosition); }
-    juce::int64 getPosition() override { return target.getPosition(); }
-    bool write (const void* data, size_t numBytes) override
-    {
-        furthest = std::max (furthest, target.getPosition() + (juce::int64) numBytes);
-        return target.write (data, numBytes);
-    }
-
-private:
-    juce::OutputStream& target;
-    juce::int64& furthest;
-};
-
 // The 24-bit samples of a tape file, packed here rather than by the framework's writer (whose
 // conversion through float, double and 32-bit integers took most of a save's time), to the same
 // bytes: a tape sample's level s / 32767 in float, widened, limited to full scale, scaled to 32 bits
@@ -88,10 +65,10 @@ private:
     std::vector<uint32_t> codes;
 };
 
-// Whether a finished tape file holds everything its writer produced. The file stream reports a
-// write that fails, but not one cut short (by a file-size limit or a full disk), nor any failure of
-// the flush before the header is rewritten: so the file must reach exactly as far as the writer
-// wrote, and its header must claim the tape's frames.
+// Whether a finished tape file holds everything the save wrote. The file stream reports a write that
+// fails, but not one cut short (by a file-size limit or a full disk), nor any failure of the flush
+// before the header is written: so the file must be exactly as long as what was written, and its
+// header must claim the tape's frames.
 bool holdsWholeTape (const juce::File& file, juce::int64 bytesWritten, juce::int64 frames)
 {
     auto stream = file.createInputStream();
@@ -104,20 +81,44 @@ bool holdsWholeTape (const juce::File& file, juce::int64 bytesWritten, juce::int
 
 const juce::String savePrefix { ".q580studio-save-" };
 const juce::String saveSuffix { ".part" };
-constexpr int saveDigits = 16;
+constexpr int saveDigits = Studio::ownNameDigits;
 
-// A name for a save's file in `folder` that no file there has.
-juce::File newSaveFile (const juce::File& folder)
+// What a save's file starts with until the tape in it is complete: a text only the studio writes,
+// then the digits of the file's own name. A file that holds the mark of its own name was made by a
+// save; a user's file of that name, or a copy of a save's file under another name, does not hold it.
+juce::MemoryBlock unfinishedMark (const juce::String& digits)
 {
-    juce::Random random;
-    for (;;)
-    {
-        const auto digits = juce::String::toHexString (random.nextInt64()).paddedLeft ('0', saveDigits).substring (0, saveDigits);
-        const auto file = folder.getChildFile (savePrefix + digits + saveSuffix);
-        if (! file.exists() && ! file.isSymbolicLink())
-            return file;
-    }
+    const auto text = "Q580 Studio save in progress " + digits;
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
+
+juce::String digitsOf (const juce::String& saveFileName)
+{
+    return saveFileName.substring (savePrefix.length(), savePrefix.length() + saveDigits);
+}
+
+// Makes a save's file in `folder`, holding `size` bytes: its mark, then zeros up to where the samples
+// go. No file when the folder takes none.
+juce::File newSaveFile (const juce::File& folder, size_t size)
+{
+    return Studio::createFileOfItsOwn (folder, savePrefix, saveSuffix, [size] (const juce::String& digits) {
+        auto start = unfinishedMark (digits);
+        jassert (size >= start.getSize()); // the mark lies within the header that replaces it
+        start.setSize (std::max (size, start.getSize()), true);
+        return start;
+    });
+}
+
+// A save's own file, taken away unless the save put it in place.
+struct SaveFile
+{
+    ~SaveFile()
+    {
+        if (file != juce::File())
+            Studio::removeFile (file);
+    }
+    juce::File file;
+};
 
 // When this studio started: a save's file last written before that belongs to a save that has ended.
 // File times are read in whole seconds, so a file this studio wrote in its first second reads as
@@ -126,20 +127,55 @@ const juce::Time studioStarted = juce::Time::getCurrentTime() - juce::RelativeTi
 // A save in progress writes its file many times a second: one untouched this long has been abandoned.
 const juce::RelativeTime abandonedAfter = juce::RelativeTime::seconds (30.0);
 
-// Removes the files that saves killed part-way left in `folder`: plain files of the studio's own
-// naming that no save is writing any more. Nothing else is touched, links and folders of that name
-// included.
+// Whether `file` is a save's file that no save is writing any more: a plain file of the user's with
+// one name only, holding the mark of its own name, last written before the studio started or long
+// enough ago. A hard link's name, a link, a folder, anything else of that name is not.
+bool isAbandonedSave (const juce::File& file, juce::Time now)
+{
+    const auto name = file.getFileName();
+    if (! Studio::isSaveInProgressName (name))
+        return false;
+    const auto mark = unfinishedMark (digitsOf (name));
+    const auto start = Studio::readFileStart (file, mark.getSize());
+    return start.has_value() && start->names == 1 && start->ownedByUser && start->bytes == mark
+           && (start->modified < studioStarted || now - start->modified > abandonedAfter);
+}
+
+// Removes the files that saves killed part-way left in `folder`, and nothing else.
 void removeAbandonedSaves (const juce::File& folder)
 {
     const auto now = juce::Time::getCurrentTime();
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, savePrefix + "*", juce::File::FollowSymlinks::no))
-    {
-        if (! Studio::isSaveInProgressName (file.getFileName()) || ! Studio::isRegularFile (file, false))
-            continue;
-        const auto written = file.getLastModificationTime();
-        if (written < studioStarted || now - written > abandonedAfter)
-            file.deleteFile();
-    }
+        if (isAbandonedSave (file, now))
+            Studio::removeFile (file);
+}
+
+// The finished file's header for `frames` frames: the framework's WAV header (the format, and the
+// sheet's texts in `metadata`) with its two sizes set for the samples that follow it. The samples
+// are packed here, not by the framework's writer. Empty when the framework makes no writer.
+juce::MemoryBlock tapeHeader (const std::unordered_map<juce::String, juce::String>& metadata, juce::int64 frames)
+{
+    juce::StringPairArray values;
+    for (const auto& [key, value] : metadata)
+        values.set (key, value);
+
+    juce::MemoryBlock header;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (header, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), TapeDeck::tapeRate, TapeDeck::numTracks, 24, values, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release(); // the writer's now, written into `header` as the writer goes
+    writer.reset();
+
+    const auto setSize = [&header] (size_t at, juce::int64 size) {
+        const auto bytes = juce::ByteOrder::swapIfBigEndian ((uint32_t) size);
+        header.copyFrom (&bytes, (int) at, sizeof (bytes));
+    };
+    const auto dataBytes = frames * bytesPerFrame;
+    setSize (4, (juce::int64) header.getSize() + dataBytes - 8); // RIFF: all that follows
+    setSize (header.getSize() - 4, dataBytes);                   // the "data" chunk
+    return header;
 }
 
 // Why a save's file could not be written, from the folder and what the file stream last reported.
@@ -186,32 +222,36 @@ juce::String Studio::saveProblemMessage (SaveProblem problem, const juce::File& 
             return name + ": the disk is full. The tape is still in the studio: make some room, or save it somewhere else.";
         case SaveProblem::notAllowed: return name + ": writing there isn't allowed." + elsewhere;
         case SaveProblem::folderGone: return name + ": its folder isn't there any more." + elsewhere;
+        case SaveProblem::isAFolder: return name + ": it is a folder." + elsewhere;
         case SaveProblem::none:
         case SaveProblem::notWritten: break;
     }
     return name + ". The tape is still in the studio: try again, or save it somewhere else.";
 }
 
-bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata,
-                                SaveProblem* problem)
+juce::File Studio::TapeDeck::writeWav (const juce::File& file, const std::unordered_map<juce::String, juce::String>& metadata,
+                                      SavePlace place, SaveProblem* problem)
 {
-    const auto result = [problem] (SaveProblem why) {
+    const auto result = [problem] (SaveProblem why, const juce::File& written = {}) {
         if (problem != nullptr)
             *problem = why;
-        return why == SaveProblem::none;
+        return written;
     };
 
-    const auto target = Studio::linkTarget (file);
+    // The file chosen is written through its links, to the file they lead to; a name the studio chose
+    // is itself the name wanted, and a link there is one more thing in the way.
+    const auto target = place == SavePlace::chosenFile ? Studio::linkTarget (file) : std::optional (file);
     const auto folder = target.has_value() ? target->getParentDirectory() : juce::File();
-    if (target.has_value() && recordedLength.load() > 0 && folder.isDirectory())
+    const bool ontoFolder = place == SavePlace::chosenFile && target.has_value() && target->isDirectory();
+    if (target.has_value() && ! ontoFolder && recordedLength.load() > 0 && folder.isDirectory())
         removeAbandonedSaves (folder);
 
-    // The new file grows beside the target and replaces it only once it is complete, so a failed save
-    // leaves the old file as it was.
-    std::optional<juce::TemporaryFile> temp;
+    // The new file grows beside the target and is put in place only once it is complete, so a failed
+    // save leaves the old file as it was.
+    SaveFile saving;
     bool complete = true;
     juce::Result status = juce::Result::ok();
-    juce::int64 produced = 0, frames = 0;
+    juce::int64 bytesWritten = 0, frames = 0;
     uint64_t writesSaved = 0;
     {
         const juce::SpinLock::ScopedLockType hold (lock);
@@ -223,30 +263,26 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
             return result (SaveProblem::nothingRecorded);
         if (! target.has_value())
             return result (SaveProblem::notWritten);
+        if (ontoFolder)
+            return result (SaveProblem::isAFolder);
         frames = n;
         writesSaved = writes.load();
 
-        temp.emplace (*target, newSaveFile (folder));
-        juce::FileOutputStream out (temp->getFile(), 32768);
-        if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk())
-            return result (diagnose (folder, out.getStatus(), n * bytesPerFrame));
-
-        juce::StringPairArray values;
-        for (const auto& [key, value] : metadata)
-            values.set (key, value);
-
-        // The writer takes the stream over only when it is made.
-        auto forward = std::make_unique<ForwardingStream> (out, produced);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (forward.get(), TapeDeck::tapeRate, numTracks, 24, values, 0));
-        if (writer == nullptr)
+        const auto header = tapeHeader (metadata, n);
+        if (header.isEmpty())
             return result (SaveProblem::notWritten);
-        auto* samplesOut = forward.release();
+        const auto dataBytes = n * bytesPerFrame;
+        bytesWritten = (juce::int64) header.getSize() + dataBytes;
 
-        // The writer writes the header (format and the sheet's texts) as it is made and again, for the
-        // frames it has been given, as it is deleted; the samples go past it straight to the stream,
-        // so the two sizes the header gives for them are set here once it is done.
-        const auto dataStart = out.getPosition();
+        // Made holding its mark where the header goes; the stream opens it at its end, where the
+        // samples start.
+        saving.file = newSaveFile (folder, header.getSize());
+        if (saving.file == juce::File())
+            return result (diagnose (folder, juce::Result::ok(), bytesWritten));
+        juce::FileOutputStream out (saving.file, 32768);
+        if (out.failedToOpen() || out.getPosition() != (juce::int64) header.getSize())
+            return result (diagnose (folder, out.getStatus(), dataBytes));
+
         const SampleCodes codes;
         constexpr int saveStretch = 4 * transferFrames; // frames packed and written at a time: larger writes cost less
         std::vector<char> bytes ((size_t) saveStretch * bytesPerFrame);
@@ -258,23 +294,30 @@ bool Studio::TapeDeck::saveWav (const juce::File& file, const std::unordered_map
             for (int c = 0; c < numTracks; ++c)
                 from[c] = tracks[(size_t) c] != nullptr ? tracks[(size_t) c].get() + start : silence.data();
             codes.pack (from, m, bytes.data());
-            complete = samplesOut->write (bytes.data(), (size_t) m * bytesPerFrame);
+            complete = out.write (bytes.data(), (size_t) m * bytesPerFrame);
         }
 
-        writer.reset();
-        const auto dataBytes = n * bytesPerFrame;
-        complete = complete && out.setPosition (4) && out.writeInt ((int) (dataStart + dataBytes - 8))  // RIFF: all that follows
-                   && out.setPosition (dataStart - 4) && out.writeInt ((int) dataBytes);                // the "data" chunk
+        // The header last, in place of the mark, once the samples are on the disk (the stream's flush
+        // waits for that): a file without the mark is a complete tape, all but the moment the header
+        // takes to reach the disk.
+        out.flush();
+        complete = complete && out.getStatus().wasOk() && out.setPosition (0) && out.write (header.getData(), header.getSize());
         out.flush();
         complete = complete && out.getStatus().wasOk();
         status = out.getStatus();
     }
-    if (! complete || ! holdsWholeTape (temp->getFile(), produced, frames))
-        return result (diagnose (folder, status, std::max<juce::int64> (0, frames * bytesPerFrame - temp->getFile().getSize())));
-    if (! temp->overwriteTargetFileWithTemporary())
-        return result (diagnose (folder, juce::Result::ok(), 0));
+    if (! complete || ! holdsWholeTape (saving.file, bytesWritten, frames))
+        return result (diagnose (folder, status, std::max<juce::int64> (0, bytesWritten - saving.file.getSize())));
+
+    const auto written = place == SavePlace::chosenFile
+                             ? (Studio::replaceByRename (saving.file, *target) ? *target : juce::File())
+                             : Studio::moveToFreeName (saving.file, *target);
+    if (written == juce::File())
+        return result (place == SavePlace::chosenFile && target->isDirectory() ? SaveProblem::isAFolder
+                                                                                : diagnose (folder, juce::Result::ok(), 0));
+    saving.file = juce::File();
     savedWrites.store (writesSaved);
-    return result (SaveProblem::none);
+    return result (SaveProblem::none, written);
 }
 
 bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& metadata)
@@ -319,13 +362,26 @@ bool Studio::TapeDeck::loadWav (const juce::File& file, juce::StringPairArray& m
     return true;
 }
 
-bool StudioProcessor::saveTape (const juce::File& file, Studio::SaveProblem* problem)
+namespace
+{
+// What a tape file carries of the track sheet: its title, and its track names under the sheet's header.
+std::unordered_map<juce::String, juce::String> sheetTexts (const StudioProcessor& studio)
 {
     auto sheet = sheetHeader;
-    for (int track = 0; track < numTracks; ++track)
-        sheet << "\n" << (track + 1) << ": " << trackName (track);
+    for (int track = 0; track < StudioProcessor::numTracks; ++track)
+        sheet << "\n" << (track + 1) << ": " << studio.trackName (track);
+    return { { "INAM", studio.sheetTitle() }, { "CMNT", sheet } };
+}
+} // namespace
 
-    return tapeDeck.saveWav (file, { { "INAM", sheetTitle() }, { "CMNT", sheet } }, problem);
+bool StudioProcessor::saveTape (const juce::File& file, Studio::SaveProblem* problem)
+{
+    return tapeDeck.saveWav (file, sheetTexts (*this), problem);
+}
+
+juce::File StudioProcessor::saveTapeAsNew (const juce::File& wanted, Studio::SaveProblem* problem)
+{
+    return tapeDeck.writeWav (wanted, sheetTexts (*this), Studio::SavePlace::freeName, problem);
 }
 
 bool StudioProcessor::loadTape (const juce::File& file)

@@ -10,7 +10,9 @@
 namespace
 {
 constexpr int bufferBytes = 256 * 1024;      // one pass of sample data; a wider frame gets a buffer of its own size
-constexpr int headerBufferBytes = 64 * 1024; // chunk headers and texts are read through this, not one by one from the file
+// Chunk headers and texts are read through this, not one by one from the file. It is small, as a
+// chunk's header far from the last one costs a whole block of the walk's budget.
+constexpr int headerBufferBytes = 4096;
 
 uint32_t fourCC (const char* id) { return juce::ByteOrder::littleEndianInt (id); }
 
@@ -54,6 +56,28 @@ uint32_t upperCaseId (const unsigned char* id)
     std::transform (id, id + 4, upper, [] (unsigned char c) { return (unsigned char) (c >= 'a' && c <= 'z' ? c - 32 : c); });
     return u32 (upper);
 }
+
+// A stream read through another, counting what is taken from it.
+class CountingStream final : public juce::InputStream
+{
+public:
+    CountingStream (juce::InputStream& s, int64_t& count) : source (s), bytesRead (count) {}
+
+    juce::int64 getTotalLength() override { return source.getTotalLength(); }
+    bool isExhausted() override { return source.isExhausted(); }
+    juce::int64 getPosition() override { return source.getPosition(); }
+    bool setPosition (juce::int64 position) override { return source.setPosition (position); }
+    int read (void* dest, int numBytes) override
+    {
+        const int got = source.read (dest, numBytes);
+        bytesRead += std::max (0, got);
+        return got;
+    }
+
+private:
+    juce::InputStream& source;
+    int64_t& bytesRead;
+};
 
 bool readAt (juce::InputStream& stream, int64_t position, void* dest, int numBytes)
 {
@@ -135,7 +159,8 @@ juce::String textOf (const char* bytes, int size, bool cut)
 Studio::WavReader::WavReader (juce::InputStream& source) : in (source)
 {
     streamEnd = std::max<int64_t> (0, in.getTotalLength());
-    juce::BufferedInputStream headers (in, headerBufferBytes);
+    CountingStream counted (in, bytesWalked);
+    juce::BufferedInputStream headers (counted, headerBufferBytes);
     valid = walkChunks (headers);
 }
 
@@ -275,10 +300,13 @@ void Studio::WavReader::readList (juce::InputStream& headers, int64_t body, int6
 
 bool Studio::WavReader::haveBothTexts() const { return texts.containsKey ("INAM") && texts.containsKey ("CMNT"); }
 
-// Whether one more chunk header is worth reading: always until the format and the samples are found;
-// after that only while a text is missing, and at most maxChunksAfterData more.
+// Whether one more chunk header is worth reading: never once the walk has read its budget; until then
+// always until the format and the samples are found, and after that only while a text is missing, and
+// at most maxChunksAfterData more.
 bool Studio::WavReader::anotherHeader()
 {
+    if (bytesWalked >= maxWalkBytes)
+        return false;
     if (! haveFormat || ! haveData)
         return true;
     return ! haveBothTexts() && --headersLeft >= 0;

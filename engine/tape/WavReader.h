@@ -14,16 +14,20 @@ namespace Studio
 // more than the stream holds is read to the stream's end, so a recording cut short loads as what was
 // really recorded.
 //
-// Its cost is bounded whatever the file claims. Until the format and the samples are found every chunk
-// header is read, as many as the file holds: each takes eight bytes of it, so the walk costs what
-// reading the file would. After that the walk goes on only for a text still missing, for at most
-// maxChunksAfterData more headers, and then stops without refusing the file. A text is read up to
+// Its cost is bounded whatever the file claims. The walk reads at most maxWalkBytes of the file, counted
+// as read from it (the small blocks headers are read in, and the texts): a real file's chunks before
+// its samples take a few kilobytes of that, while a file of millions of tiny chunks, or of nothing at
+// all, would otherwise be walked eight bytes at a time to its end. Until the format and the samples
+// are found every chunk header is read within that budget; a file whose budget runs out first is
+// refused. After that the walk goes on only for a text still missing, for at most maxChunksAfterData
+// more headers within the budget, and then stops without refusing the file. A text is read up to
 // maxTextBytes, and sample data goes through one buffer of at most a few hundred kilobytes.
 class WavReader
 {
 public:
-    static constexpr int maxChunksAfterData = 4096; // a real file has a handful
-    static constexpr int maxTextBytes = 64 * 1024;  // far beyond any title or track sheet
+    static constexpr int64_t maxWalkBytes = 16 * 1024 * 1024; // two million of the smallest chunks, read in a few hundredths of a second
+    static constexpr int maxChunksAfterData = 4096;           // a real file has a handful
+    static constexpr int maxTextBytes = 64 * 1024;            // far beyond any title or track sheet
 
     // Walks the stream's chunks at once; isValid() tells whether it holds a tape the import takes.
     // The stream must outlive the reader.
@@ -54,6 +58,7 @@ private:
     juce::InputStream& in;
     int64_t streamEnd = 0;
     bool valid = false;
+    int64_t bytesWalked = 0; // what the walk has read of the file so far
     int headersLeft = maxChunksAfterData;
 
     bool haveFormat = false;

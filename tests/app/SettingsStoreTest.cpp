@@ -1,8 +1,15 @@
 #include "SettingsStore.h"
 
 #include "TestHelpers.h"
+#include "files/SafeFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,10 +26,13 @@ using Testing::settingsStateValue;
 
 struct Scratch
 {
-    Scratch() { dir.createDirectory(); }
+    explicit Scratch (const juce::File& parent = juce::File::getSpecialLocation (juce::File::tempDirectory))
+        : dir (parent.getChildFile ("q580-settings-" + juce::Uuid().toString()))
+    {
+        dir.createDirectory();
+    }
     ~Scratch() { dir.deleteRecursively(); }
-    juce::File dir { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("q580-settings-" + juce::Uuid().toString()) };
+    juce::File dir;
     juce::File settings = dir.getChildFile ("Q580 Studio.settings");
 
     juce::Array<juce::File> keptFiles() const { return dir.findChildFiles (juce::File::findFiles, false, "*.refused"); }
@@ -32,14 +42,7 @@ juce::String value (const char* name, const juce::String& val) { return "  <VALU
 
 const juce::String deviceSetup = "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\"/>\n  </VALUE>\n";
 
-juce::MemoryBlock savedState (const juce::String& title)
-{
-    StudioProcessor p;
-    p.setSheetTitle (title);
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
+using Testing::savedState;
 
 // A file's bytes as they are, for the hostile files that are no valid UTF-8.
 void writeBytes (const juce::File& file, const std::string& bytes) { ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); }
@@ -126,6 +129,7 @@ TEST (SettingsStore, LeavesOutOnlyTheValuesThatDoNotRead)
         { "a hundred values, the last one damaged",
           file (window + good + juce::String::repeatedString (value ("more", "1"), 100) + value ("broken", "&#1;")),
           "the values after the first 64", true },
+        { "a megabyte and more", file (window + good) + std::string (1500000, ' '), "whatever followed the first megabyte", true },
         { "a million nested elements", file (window + good + "<VALUE name=\"x\">" + juce::String::repeatedString ("<a>", 1000000)),
           "the value \"x\"", true },
     };
@@ -152,16 +156,17 @@ TEST (SettingsStore, LeavesOutOnlyTheValuesThatDoNotRead)
         EXPECT_EQ (bytesIn (report.keptAs), std::string (c.text));
         EXPECT_TRUE (report.message (scratch.settings).contains (report.keptAs.getFileName()));
 
-        // Written again, the file reads back whole.
-        EXPECT_TRUE (store.saveIfNeeded().wasOk());
+        // What was taken is on disk before the load returns (a crash next loses nothing), and reads
+        // back whole.
         Studio::SettingsStore again (scratch.settings);
         EXPECT_EQ (again.load().message (scratch.settings), "");
         EXPECT_EQ (again.getAllProperties(), store.getAllProperties());
+        EXPECT_TRUE (store.saveIfNeeded().wasOk());
     }
 }
 
-// Only a file that is no settings file at all is set aside: the studio starts with its defaults, and a
-// second such file never replaces the first one kept.
+// A file that is no settings file at all is kept aside: the studio starts with its defaults, a settings
+// file without values takes its place, and a second such file never replaces the first one kept.
 TEST (SettingsStore, SetsAsideAFileThatIsNoSettingsFile)
 {
     const std::string files[] = { "", "<SETTINGS/>", "\x89PNG\r\n\x1a\n binary", "just some text" };
@@ -177,7 +182,9 @@ TEST (SettingsStore, SetsAsideAFileThatIsNoSettingsFile)
         const auto report = store.load();
         EXPECT_TRUE (report.notSettings) << text;
         EXPECT_TRUE (store.getAllProperties().size() == 0) << text;
-        EXPECT_FALSE (scratch.settings.exists()) << text;
+        Studio::SettingsStore again (scratch.settings);
+        EXPECT_EQ (again.load().message (scratch.settings), "") << text;
+        EXPECT_TRUE (again.getAllProperties().size() == 0) << text;
         EXPECT_EQ (scratch.keptFiles().size(), ++kept) << text;
         EXPECT_EQ (bytesIn (report.keptAs), text);
         EXPECT_TRUE (report.message (scratch.settings).startsWith ("The saved settings could not be used, so the studio starts with its defaults."));
@@ -229,4 +236,330 @@ TEST (SettingsStore, SaysWhenTheSettingsCannotBeKept)
     const auto written = store.saveIfNeeded();
     EXPECT_TRUE (written.failed());
     EXPECT_TRUE (written.getErrorMessage().contains ("could not be written"));
+}
+
+namespace
+{
+// A settings file as the studio writes it after a session: a device with a MIDI input picked, the input
+// muting, the studio's state, the last state file and the window position, in the order the framework
+// sets them.
+std::string realSettingsFile (const juce::File& settings)
+{
+    Studio::SettingsStore store (settings);
+    store.load();
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "ALSA");
+    setup.setAttribute ("audioOutputDeviceName", "default");
+    setup.setAttribute ("audioDeviceRate", 48000);
+    setup.setAttribute ("audioDeviceBufferSize", 512);
+    auto* midi = setup.createNewChildElement ("MIDIINPUT");
+    midi->setAttribute ("name", "Keys");
+    midi->setAttribute ("identifier", "hw:1,0,0");
+    store.setValue ("audioSetup", &setup);
+    store.setValue ("shouldMuteInput", true);
+    store.setValue ("filterState", savedState ("Side B").toBase64Encoding());
+    store.setValue ("lastStateFile", "/home/user/Music/session.state");
+    store.setValue ("windowX", 37);
+    store.setValue ("windowY", 29);
+    EXPECT_TRUE (store.saveIfNeeded().wasOk());
+    return bytesIn (settings);
+}
+
+// Where each value's own bytes are in a settings file: from its "<VALUE" to the end of its element.
+struct ValueBytes
+{
+    juce::String key;
+    size_t begin, end;
+};
+
+std::vector<ValueBytes> valueBytes (const std::string& text, const juce::StringArray& keys)
+{
+    std::vector<ValueBytes> values;
+    for (const auto& key : keys)
+    {
+        const auto begin = text.find ("<VALUE name=\"" + key.toStdString() + "\"");
+        const auto tagEnd = text.find ('>', begin);
+        values.push_back ({ key, begin, text[tagEnd - 1] == '/' ? tagEnd + 1 : text.find ("</VALUE>", begin) + 8 });
+    }
+    return values;
+}
+
+// How the box names each value of that file.
+juce::String described (const juce::String& key)
+{
+    const std::map<juce::String, juce::String> names { { "audioSetup", "the audio and MIDI device setup" },
+                                                       { "shouldMuteInput", "the input muting" },
+                                                       { "filterState", "the studio's state" },
+                                                       { "lastStateFile", "the place of the last state file" },
+                                                       { "windowX", "the window position" },
+                                                       { "windowY", "the window position" } };
+    return names.at (key);
+}
+
+size_t occurrences (const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (auto at = text.find (what); at != std::string::npos; at = text.find (what, at + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+// Every byte of a real settings file changed in turn to each of a set of bytes that matter to XML (and
+// to its neighbours in value, which turn "windowX" into "windowY"): every value whose own bytes are
+// untouched is kept, whatever the damaged one next to it holds, and the box names every value left
+// out. Where the change gave a value the name of another, the file no longer tells which is which: the
+// first is taken and the box names the value.
+TEST (SettingsStore, KeepsEveryValueWhoseOwnBytesAreIntact)
+{
+    // Each salvage is synced to disk, twice: ten thousand of them go to memory where the system has a
+    // folder there.
+    const juce::File memory ("/dev/shm");
+    Scratch scratch (memory.isDirectory() && memory.hasWriteAccess() ? memory : juce::File::getSpecialLocation (juce::File::tempDirectory));
+    const auto original = realSettingsFile (scratch.settings);
+    Studio::SettingsStore intact (scratch.settings);
+    ASSERT_EQ (intact.load().message (scratch.settings), "");
+    const auto keys = intact.getAllProperties().getAllKeys();
+    ASSERT_EQ (keys.size(), 6);
+    const auto values = valueBytes (original, keys);
+
+    // The state's base64 text is nine tenths of the file and each of its bytes like the next: every
+    // 29th of them is changed, its first and last few, and every other byte of the file.
+    const std::string stateStart = "<VALUE name=\"filterState\" val=\"";
+    const auto stateText = original.find (stateStart) + stateStart.size();
+    const auto stateEnd = original.find ('"', stateText);
+    const auto changedHere = [&] (size_t at) {
+        return at < stateText + 8 || at + 8 >= stateEnd || (at - stateText) % 29 == 0;
+    };
+
+    const auto started = std::chrono::steady_clock::now();
+    int changes = 0, intactChecked = 0, intactLost = 0, sameNames = 0, damagedUnnamed = 0;
+    for (size_t at = 0; at < original.size(); ++at)
+    {
+        if (! changedHere (at))
+            continue;
+        const auto was = (unsigned char) original[at];
+        for (const int by : std::initializer_list<int> { 0, 1, ' ', '"', '&', '<', '>', '/', 'x', 0xc0, was + 1, was - 1 })
+        {
+            if ((unsigned char) by == was)
+                continue;
+            auto changed = original;
+            changed[at] = (char) by;
+            ++changes;
+            ASSERT_TRUE (scratch.settings.deleteFile());
+            writeBytes (scratch.settings, changed);
+            Studio::SettingsStore store (scratch.settings);
+            const auto message = store.load().message (scratch.settings);
+            for (const auto& value : values)
+            {
+                const auto name = "name=\"" + value.key.toStdString() + "\"";
+                const bool kept = store.getValue (value.key, "\1") == intact.getValue (value.key);
+                const bool named = message.contains (described (value.key));
+                if (at < value.begin || at >= value.end)
+                {
+                    ++intactChecked;
+                    const bool twice = occurrences (changed, name) > 1;
+                    sameNames += twice ? 1 : 0;
+                    if (! kept && ! (twice && named))
+                    {
+                        ++intactLost;
+                        ADD_FAILURE() << value.key << " lost at byte " << at << " changed to " << by << ": " << message;
+                    }
+                }
+                // A damaged value is kept as it now reads, or named; unless its name itself changed,
+                // when it is no longer that value.
+                else if (! store.containsKey (value.key) && ! named && occurrences (changed, name) == 1)
+                {
+                    ++damagedUnnamed;
+                    ADD_FAILURE() << value.key << " left out without a word at byte " << at << " changed to " << by;
+                }
+            }
+            for (const auto& kept : scratch.keptFiles())
+                kept.deleteFile();
+        }
+    }
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    std::cout << changes << " one-byte changes of a " << original.size() << "-byte settings file: " << intactChecked
+              << " intact values checked, " << intactLost << " lost, " << sameNames << " given a second value of their name"
+              << ", " << damagedUnnamed << " damaged values left out without a word (" << seconds << " s)\n";
+    EXPECT_EQ (intactLost, 0);
+    EXPECT_EQ (damagedUnnamed, 0);
+}
+
+namespace
+{
+// Loads the store on a thread of its own, failing the test if that takes a second or more; a load held
+// up in an open is set free by a writer on the pipe so that the test ends.
+Studio::SettingsStore::Report loadWithinASecond (Studio::SettingsStore& store, const juce::File& pipe)
+{
+    auto loading = std::async (std::launch::async, [&store] { return store.load(); });
+    if (loading.wait_for (std::chrono::seconds (1)) == std::future_status::timeout)
+    {
+        ADD_FAILURE() << "the load took a second or more";
+        juce::FileOutputStream unblock (pipe);
+    }
+    return loading.get();
+}
+
+// What a path holds, through links or not: its kind and, for a folder, what is in it.
+juce::String shapeOf (const juce::File& path)
+{
+    if (path.isSymbolicLink())
+        return "link to " + path.getNativeLinkedTarget();
+    if (path.isDirectory())
+    {
+        juce::StringArray names;
+        for (const auto& child : path.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (child.getFileName() + "=" + child.loadFileAsString());
+        names.sort (false);
+        return "folder " + names.joinIntoString (",");
+    }
+    return Studio::isRegularFile (path, false) ? "file" : "special";
+}
+} // namespace
+
+// Whatever is in the settings file's place that is no plain file (a pipe, a device, a folder with or
+// without files in it, a link that goes round or leads to a folder) is never opened, so it cannot hold
+// the start up, nor is a file far larger than any settings file read: the studio starts at once with
+// its defaults, says so, and sets the thing aside by one rename, everything in it kept; the settings
+// are then written in its place.
+TEST (SettingsStore, SetsAsideWhatIsNoFileWithoutWaiting)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        bool folder;
+    };
+    const Case cases[] = {
+        { "a pipe", [] (const juce::File& at) { return mkfifo (at.getFullPathName().toRawUTF8(), 0600) == 0; }, false },
+        { "a link to a device", [] (const juce::File& at) { return juce::File ("/dev/zero").createSymbolicLink (at, false); }, false },
+        { "an empty folder", [] (const juce::File& at) { return at.createDirectory().wasOk(); }, true },
+        { "a folder with a file in it",
+          [] (const juce::File& at) { return at.createDirectory().wasOk() && at.getChildFile ("mine.txt").replaceWithText ("kept"); }, true },
+        { "a link to a folder",
+          [] (const juce::File& at) { return at.getSiblingFile ("elsewhere").createDirectory().wasOk() && at.getSiblingFile ("elsewhere").createSymbolicLink (at, false); },
+          false },
+        { "a link to itself", [] (const juce::File& at) { return at.createSymbolicLink (at, false); }, false },
+        { "a file of 2 GiB", [] (const juce::File& at) { return at.create().wasOk() && truncate (at.getFullPathName().toRawUTF8(), 1LL << 31) == 0; }, false },
+    };
+    juce::StringArray times;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Scratch scratch;
+        ASSERT_TRUE (c.make (scratch.settings));
+        const auto shape = shapeOf (scratch.settings);
+
+        Studio::SettingsStore store (scratch.settings);
+        const auto started = std::chrono::steady_clock::now();
+        const auto report = loadWithinASecond (store, scratch.settings);
+        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+        times.add (juce::String (c.name) + " " + juce::String (ms, 1) + " ms");
+
+        EXPECT_TRUE (report.notSettings);
+        EXPECT_TRUE (store.getAllProperties().size() == 0);
+        const auto message = report.message (scratch.settings);
+        EXPECT_TRUE (message.startsWith ("The saved settings could not be used, so the studio starts with its defaults.")) << message;
+        EXPECT_TRUE (message.contains (c.folder ? "The folder that was in its place is kept as \"Q580 Studio.settings.refused\""
+                                                : "The old file is kept as \"Q580 Studio.settings.refused\"")) << message;
+        EXPECT_EQ (shapeOf (report.keptAs), shape);
+        EXPECT_EQ (report.keptAs, scratch.dir.getChildFile ("Q580 Studio.settings.refused"));
+
+        store.setValue ("windowX", 5);
+        EXPECT_TRUE (store.saveIfNeeded().wasOk());
+        EXPECT_TRUE (Studio::isRegularFile (scratch.settings, false));
+        Studio::SettingsStore again (scratch.settings);
+        EXPECT_EQ (again.load().message (scratch.settings), "");
+        EXPECT_EQ (again.getIntValue ("windowX"), 5);
+    }
+    std::cout << "Set aside from the settings file's place in: " << times.joinIntoString (", ") << "\n";
+}
+
+// A folder that takes the settings file's place while the studio runs is never removed, empty or not:
+// the write fails and says why, and the folder stays as it was.
+TEST (SettingsStore, NeverWritesOverAFolder)
+{
+    for (const bool empty : { true, false })
+    {
+        SCOPED_TRACE (empty ? "empty" : "with a file in it");
+        Scratch scratch;
+        Studio::SettingsStore store (scratch.settings);
+        store.load();
+        ASSERT_TRUE (scratch.settings.createDirectory().wasOk());
+        if (! empty)
+        {
+            ASSERT_TRUE (scratch.settings.getChildFile ("mine.txt").replaceWithText ("kept"));
+        }
+        const auto shape = shapeOf (scratch.settings);
+
+        store.setValue ("windowX", 5);
+        const auto written = store.saveIfNeeded();
+        EXPECT_TRUE (written.failed());
+        EXPECT_TRUE (written.getErrorMessage().contains ("could not be written (a folder is in its place)")) << written.getErrorMessage();
+        EXPECT_EQ (shapeOf (scratch.settings), shape);
+        EXPECT_EQ (scratch.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+// A settings file kept as a symbolic link (as dotfile managers keep them) stays one: the values are read
+// through it and written to the file it leads to, which a dangling link makes, with its folder; a
+// damaged file behind a link is salvaged in place, the old one kept beside the link.
+TEST (SettingsStore, WritesThroughALink)
+{
+    const auto state = savedState ("Linked");
+    const auto good = settingsFileText (settingsStateValue (state) + value ("windowX", "10"));
+    const auto damaged = settingsFileText (settingsStateValue (state) + value ("windowX", "left"));
+    struct Case
+    {
+        const char* name;
+        const char* linkTo; // relative to the settings file's folder
+        const char* file;   // where the links lead in the end
+        juce::String text;  // what the file holds at the start; nothing when it is not there
+    };
+    const Case cases[] = {
+        { "a link", "dotfiles/q580.settings", "dotfiles/q580.settings", good },
+        { "a dangling link", "dotfiles/new/q580.settings", "dotfiles/new/q580.settings", {} },
+        { "a link to a damaged file", "dotfiles/q580.settings", "dotfiles/q580.settings", damaged },
+        { "a link to a link", "dotfiles/link.settings", "dotfiles/q580.settings", good },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Scratch scratch;
+        const auto target = scratch.dir.getChildFile (c.file);
+        if (c.text.isNotEmpty())
+        {
+            ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (target.replaceWithText (c.text, false, false, "\n"));
+        }
+        if (juce::String (c.linkTo) != c.file)
+        {
+            ASSERT_EQ (symlink ("q580.settings", scratch.dir.getChildFile (c.linkTo).getFullPathName().toRawUTF8()), 0);
+        }
+        ASSERT_EQ (symlink (c.linkTo, scratch.settings.getFullPathName().toRawUTF8()), 0);
+
+        Studio::SettingsStore store (scratch.settings);
+        const auto report = store.load();
+        EXPECT_FALSE (report.notSettings);
+        EXPECT_EQ (store.getValue ("filterState").isNotEmpty(), c.text.isNotEmpty());
+        if (c.text == damaged)
+        {
+            EXPECT_TRUE (report.message (scratch.settings).contains ("the window position"));
+            EXPECT_EQ (report.keptAs, scratch.dir.getChildFile ("Q580 Studio.settings.refused"));
+            EXPECT_EQ (bytesIn (report.keptAs), damaged.toStdString());
+        }
+        else
+        {
+            EXPECT_EQ (report.message (scratch.settings), "");
+        }
+
+        store.setValue ("windowY", 7);
+        ASSERT_TRUE (store.saveIfNeeded().wasOk());
+        EXPECT_EQ (scratch.settings.getNativeLinkedTarget(), c.linkTo);
+        Studio::SettingsStore written (target);
+        EXPECT_EQ (written.load().message (target), "");
+        EXPECT_EQ (written.getIntValue ("windowY"), 7);
+        EXPECT_EQ (written.getValue ("filterState").isNotEmpty(), c.text.isNotEmpty());
+    }
 }

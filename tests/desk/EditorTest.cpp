@@ -95,6 +95,84 @@ TEST_F (EditorTest, ResizesWithinItsLimitsAtTheDesksAspectAndTheDeskFillsTheWind
     }
 }
 
+// Where the desk lies in the editor.
+juce::Rectangle<float> deskIn (const StudioEditor& editor)
+{
+    return editor.desk.getLocalBounds().toFloat().transformedBy (editor.desk.getTransform());
+}
+
+TEST_F (EditorTest, AnySizeTheWindowIsGivenIsTakenAndTheDeskKeepsItsShapeAsLargeAsFitsCentred)
+{
+    struct Case
+    {
+        int width, height;
+    };
+    // Maximised on a 1600 x 1200 screen (less the title bar and borders), 4:3, 5:4, tall, wide, the
+    // desk's own shape, and the desk's shape rounded to whole pixels.
+    for (const auto& c : { Case { 1592, 1166 }, Case { 1600, 1200 }, Case { 1280, 1024 }, Case { 892, 1070 },
+                           Case { 1492, 666 }, Case { 1440, 1000 }, Case { 933, 648 } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        // As the window's content passes on a size the window manager chose: no drag is going on.
+        editor.setBoundsConstrained ({ 0, 0, c.width, c.height });
+        ASSERT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, c.width, c.height));
+
+        const auto desk = deskIn (editor);
+        const float fit = juce::jmin ((float) c.width / 1440.0f, (float) c.height / 1000.0f);
+        EXPECT_NEAR (desk.getWidth(), 1440.0f * fit, 0.5f);
+        EXPECT_NEAR (desk.getHeight(), 1000.0f * fit, 0.5f);
+        // Inside the editor, with as much room on either side.
+        EXPECT_GE (desk.getX(), -0.01f);
+        EXPECT_GE (desk.getY(), -0.01f);
+        EXPECT_LE (desk.getRight(), (float) c.width + 0.01f);
+        EXPECT_LE (desk.getBottom(), (float) c.height + 0.01f);
+        EXPECT_NEAR (desk.getX(), (float) c.width - desk.getRight(), 1.0f);
+        EXPECT_NEAR (desk.getY(), (float) c.height - desk.getBottom(), 1.0f);
+    }
+}
+
+TEST_F (EditorTest, ADragKeepsTheDesksShapeWithinItsLimitsAndStopsAtTheScreensEdge)
+{
+    // A screen's work area, less the window's frame, where the editor lies at (0, 0): 1500 wide and
+    // 1100 high right of and below it, 100 and 50 left of and above it.
+    const juce::Rectangle<int> screen (-100, -50, 1600, 1150);
+    editor.sizing.room = [this, screen] { return screen - editor.getPosition(); };
+    auto& sizing = *editor.getConstrainer();
+    editor.setSize (1440, 1000);
+
+    struct Case
+    {
+        juce::Rectangle<int> asked;
+        bool fromTopLeft;
+        juce::Rectangle<int> expected;
+    };
+    // One drag after the other: out by the bottom-right corner, far past the screen (the right edge
+    // stops at the screen's); back in; out by the top-left corner, far past the screen (the top edge
+    // stops at the screen's); in, past the smallest size.
+    using R = juce::Rectangle<int>;
+    for (const auto& c : { Case { { 0, 0, 2400, 1500 }, false, { 0, 0, 1500, 1042 } },
+                           Case { { 0, 0, 1000, 700 }, false, { 0, 0, 1008, 700 } },
+                           Case { R::leftTopRightBottom (-700, -700, 1008, 700), true, { -72, -50, 1080, 750 } },
+                           Case { R::leftTopRightBottom (900, 650, 1008, 700), true, { 288, 200, 720, 500 } } })
+    {
+        SCOPED_TRACE (c.asked.toString());
+        sizing.resizeStart();
+        sizing.setBoundsForComponent (&editor, c.asked, c.fromTopLeft, c.fromTopLeft, ! c.fromTopLeft, ! c.fromTopLeft);
+        sizing.resizeEnd();
+        EXPECT_EQ (editor.getBounds(), c.expected);
+        EXPECT_TRUE (screen.contains (editor.getBounds()));
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 1.44, 0.002);
+    }
+
+    // With no screen to keep to, the size limits hold.
+    editor.sizing.room = [] { return juce::Rectangle<int>(); };
+    editor.setBounds (0, 0, 1440, 1000);
+    sizing.resizeStart();
+    sizing.setBoundsForComponent (&editor, { 0, 0, 4000, 3000 }, false, false, true, true);
+    sizing.resizeEnd();
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 2160, 1500));
+}
+
 TEST_F (EditorTest, ProgramButtonsStepAndWrapAndTheDisplayShowsTheProgram)
 {
     const int last = proc->getNumPrograms() - 1;

@@ -95,6 +95,48 @@ TEST (SafeFiles, MovesNeverReplaceWhatIsThere)
     EXPECT_EQ (other.loadFileAsString(), "new");
 }
 
+// A new file is made only where nothing is: a file, a folder, a link (even one leading nowhere, whose
+// target is not made) keep their place. What the studio reads back of a file it may have left is the
+// entry itself, a plain file only, with the number of its names; a file is taken away once.
+TEST (SafeFiles, NewFilesNeverTakeAPlaceAndFileStartsAreThePlainFileItself)
+{
+    const Testing::TempFolder temp ("safe-files-");
+    const auto folder = temp.dir.getChildFile ("folder");
+    folder.createDirectory();
+    const auto other = writeFile (temp.dir.getChildFile ("other"), "kept");
+    const auto toOther = temp.dir.getChildFile ("link");
+    ASSERT_TRUE (other.createSymbolicLink (toOther, true));
+    const auto dangling = temp.dir.getChildFile ("dangling");
+    ASSERT_TRUE (temp.dir.getChildFile ("gone").createSymbolicLink (dangling, true));
+    const auto fifo = temp.dir.getChildFile ("fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const juce::MemoryBlock bytes ("new", 3);
+    for (const auto& there : { folder, other, toOther, dangling, fifo })
+        EXPECT_EQ (Studio::createNewFile (there, bytes), Studio::CreateResult::nameTaken) << there.getFileName();
+    EXPECT_EQ (other.loadFileAsString(), "kept");
+    EXPECT_FALSE (temp.dir.getChildFile ("gone").exists());
+    EXPECT_EQ (Studio::createNewFile (temp.dir.getChildFile ("none").getChildFile ("new"), bytes), Studio::CreateResult::failed);
+    const auto made = temp.dir.getChildFile ("new");
+    ASSERT_EQ (Studio::createNewFile (made, bytes), Studio::CreateResult::created);
+    EXPECT_EQ (made.loadFileAsString(), "new");
+
+    const auto start = Studio::readFileStart (other, 2);
+    ASSERT_TRUE (start.has_value());
+    EXPECT_EQ (start->bytes, juce::MemoryBlock ("ke", 2));
+    EXPECT_EQ (start->names, 1);
+    EXPECT_TRUE (start->ownedByUser);
+    for (const auto& notPlain : { folder, toOther, dangling, fifo, temp.dir.getChildFile ("gone") })
+        EXPECT_FALSE (Studio::readFileStart (notPlain, 2).has_value()) << notPlain.getFileName();
+    ASSERT_EQ (link (made.getFullPathName().toRawUTF8(), temp.dir.getChildFile ("second").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (Studio::readFileStart (made, 100)->names, 2);
+
+    EXPECT_TRUE (Studio::removeFile (made));
+    EXPECT_FALSE (Studio::removeFile (made));
+    EXPECT_FALSE (Studio::removeFile (folder));
+    EXPECT_TRUE (folder.isDirectory());
+}
+
 // Many movers racing for one name each end up with a file of their own: none is lost.
 TEST (SafeFiles, RacingMovesEachKeepTheirFile)
 {

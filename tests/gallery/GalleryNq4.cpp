@@ -86,6 +86,16 @@ void paintAll()
         d.save ("recording-paused");
     }
     {
+        // Plates and the cassette's label written in Japanese, Chinese and with emoji.
+        Deck d;
+        d.proc.setSheetTitle (juce::String::fromUTF8 ("\xe5\xa4\x8f\xe3\x81\xae\xe6\xad\x8c \xf0\x9f\x8e\xb8")); // 夏の歌 🎸
+        d.proc.setTrackName (0, juce::String::fromUTF8 ("\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0"));                 // ドラム
+        d.proc.setTrackName (1, juce::String::fromUTF8 ("\xe8\xb4\x9d\xe6\x96\xaf"));                                 // 贝斯
+        d.proc.setTrackName (2, juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 Keys"));                                      // 🎹 Keys
+        d.proc.setTrackName (3, juce::String::fromUTF8 ("Vox \xe2\x9d\xa4\xef\xb8\x8f"));                             // Vox ❤️
+        d.save ("scripts");
+    }
+    {
         Deck d;
         d.publish (Studio::TransportState::Stopped, -0.25, { 0.0f, 0.0f, 0.0f, 0.0f });
         d.save ("counter-below-zero");

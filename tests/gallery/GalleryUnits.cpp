@@ -36,6 +36,15 @@ void nameTracks (StudioProcessor& proc)
     proc.tapeDeck.recordedLength = (int64_t) (150 * Studio::TapeDeck::tapeRate);
 }
 
+// Names in Japanese, Chinese and with emoji, which the desk's own font lacks.
+void nameTracksInOtherScripts (StudioProcessor& proc)
+{
+    proc.setSheetTitle (juce::String::fromUTF8 ("\xe5\xa4\x8f\xe3\x81\xae\xe6\xad\x8c \xf0\x9f\x8e\xb8"));  // 夏の歌 🎸
+    proc.setTrackName (0, juce::String::fromUTF8 ("\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0"));                  // ドラム
+    proc.setTrackName (1, juce::String::fromUTF8 ("\xe8\xb4\x9d\xe6\x96\xaf bass"));                          // 贝斯 bass
+    proc.setTrackName (3, juce::String::fromUTF8 ("Vox \xe2\x9d\xa4\xef\xb8\x8f"));                            // Vox ❤️
+}
+
 // A face with what every unit has: a static face cached at twice its size, knobs placed on it and a
 // live LED over it.
 class StubUnit : public Units::Unit
@@ -110,6 +119,15 @@ const Gallery::Register sheetPage ({ "sheet", [] {
                    nameTracks (proc);
                    sheet.writeLine (2);
                    sheet.paperPen().openEditor()->insertTextAtCaret ("Organ pad");
+               });
+    saveSheet ("scripts", [] (StudioProcessor& proc, Units::TrackSheet&) { nameTracksInOtherScripts (proc); });
+    saveSheet ("scripts-pen", [] (StudioProcessor& proc, Units::TrackSheet& sheet)
+               {
+                   nameTracksInOtherScripts (proc);
+                   sheet.writeLine (2);
+                   // キーボード
+                   sheet.paperPen().openEditor()->insertTextAtCaret (
+                       juce::String::fromUTF8 ("\xe3\x82\xad\xe3\x83\xbc\xe3\x83\x9c\xe3\x83\xbc\xe3\x83\x89"));
                });
 } });
 } // namespace

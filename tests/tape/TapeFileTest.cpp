@@ -439,7 +439,7 @@ TEST (TapeFile, FailedSavesKeepTheOldFile)
     sub.createDirectory();
     sub.getChildFile ("inside.txt").replaceWithText ("x");
     EXPECT_FALSE (p.saveTape (sub, &problem));
-    EXPECT_EQ (problem, SaveProblem::notWritten);
+    EXPECT_EQ (problem, SaveProblem::isAFolder);
     EXPECT_TRUE (sub.isDirectory());
     EXPECT_TRUE (sub.getChildFile ("inside.txt").existsAsFile());
     EXPECT_FALSE (p.saveTape ((folder / "missing").getChildFile ("Tape.wav"), &problem));

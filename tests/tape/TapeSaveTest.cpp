@@ -16,10 +16,6 @@
  #include <sys/wait.h>
  #include <unistd.h>
 #endif
-#if JUCE_LINUX
- #include <sched.h>
- #include <sys/mount.h>
-#endif
 
 using namespace Testing::TapeFiles;
 using Studio::SaveProblem;
@@ -37,6 +33,8 @@ TEST (TapeSave, EachProblemHasItsOwnMessage)
                                    "studio: save it somewhere else." },
         { SaveProblem::folderGone, "\"Tape.wav\" couldn't be written: its folder isn't there any more. The tape is still in the "
                                    "studio: save it somewhere else." },
+        { SaveProblem::isAFolder, "\"Tape.wav\" couldn't be written: it is a folder. The tape is still in the studio: save it "
+                                  "somewhere else." },
         { SaveProblem::notWritten, "\"Tape.wav\" couldn't be written. The tape is still in the studio: try again, or save it "
                                    "somewhere else." },
     };
@@ -45,36 +43,6 @@ TEST (TapeSave, EachProblemHasItsOwnMessage)
 }
 
 #if JUCE_LINUX
-namespace
-{
-// Writes `text` to a file of /proc, as the namespace set-up needs.
-bool writeProc (const char* path, const std::string& text)
-{
-    const int fd = open (path, O_WRONLY);
-    if (fd < 0)
-        return false;
-    const bool written = write (fd, text.data(), text.size()) == (ssize_t) text.size();
-    close (fd);
-    return written;
-}
-
-// Makes this forked (so single-threaded) child the owner of user and mount namespaces of its own and
-// mounts a memory disk of `bytes` on `folder`: a disk that fills up, without any privilege. False
-// where the system allows no such namespaces.
-bool mountSmallDisk (const juce::File& folder, size_t bytes)
-{
-    const auto uid = getuid();
-    const auto gid = getgid();
-    if (unshare (CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    writeProc ("/proc/self/setgroups", "deny"); // required before gid_map on newer systems, missing on older ones
-    return writeProc ("/proc/self/uid_map", "0 " + std::to_string (uid) + " 1")
-           && writeProc ("/proc/self/gid_map", "0 " + std::to_string (gid) + " 1")
-           && mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-           && mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, ("size=" + std::to_string (bytes)).c_str()) == 0;
-}
-} // namespace
-
 // A save onto a disk that fills up part-way says the disk is full, keeps the file that was there byte
 // for byte and leaves nothing else behind.
 TEST (TapeSave, AFullDiskSaysSoAndKeepsTheOldFile)
@@ -86,26 +54,19 @@ TEST (TapeSave, AFullDiskSaysSoAndKeepsTheOldFile)
     p.waitForTapeMemory();
 
     // The disk exists only in the child's own mount namespace, so the child checks what is on it.
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (! mountSmallDisk (disk, 256 * 1024))
-            _exit (childCannotSetUp);
+    const auto result = onSmallDisk (disk, 256 * 1024, [&p, &disk] {
         const auto old = disk.getChildFile ("Tape.wav");
         const auto oldBytes = saveOldTape (p, old);
         recordPattern (p, 240000, 5); // about 2.9 MB
         auto problem = SaveProblem::none;
         const bool saved = p.saveTape (old, &problem);
         if (saved || bytesOf (old) != oldBytes || disk.getNumberOfChildFiles (juce::File::findFilesAndDirectories) != 1)
-            _exit (90);
-        _exit ((int) problem);
-    }
-    int status = 0;
-    waitpid (pid, &status, 0);
-    ASSERT_TRUE (WIFEXITED (status));
-    if (WEXITSTATUS (status) == childCannotSetUp)
+            return 90;
+        return (int) problem;
+    });
+    if (result == childCannotSetUp)
         GTEST_SKIP() << "no user namespaces here, so no small disk to fill";
-    EXPECT_EQ (WEXITSTATUS (status), (int) SaveProblem::noSpace) << "90: the old file or the folder changed";
+    EXPECT_EQ (result, (int) SaveProblem::noSpace) << "90: the old file or the folder changed";
 }
 #endif
 
@@ -123,16 +84,6 @@ int64_t lengthOf (const juce::File& file)
 {
     const auto reader = readerFor (file);
     return reader != nullptr ? reader->lengthInSamples : -1;
-}
-
-// The entries of `folder`, by name.
-juce::StringArray entries (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        names.add (f.getFileName());
-    names.sort (false);
-    return names;
 }
 } // namespace
 
@@ -244,12 +195,26 @@ bool killASaveMidway (StudioProcessor& p, const juce::File& target)
     }
     return WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL;
 }
+
+// A file holding the mark a save's file starts with until its tape is complete, for the digits of
+// `name` (".q580studio-save-<digits>.part"), then some of a tape's bytes.
+void writeMarked (const juce::File& file, const juce::String& name)
+{
+    file.replaceWithText ("Q580 Studio save in progress " + name.fromFirstOccurrenceOf ("save-", false, false).upToFirstOccurrenceOf (".", false, false)
+                          + juce::String::repeatedString ("\1", 200));
+}
+
+void makeHardLink (const juce::File& existing, const juce::File& name)
+{
+    ASSERT_EQ (link (existing.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()), 0);
+}
 } // namespace
 
 // A save killed part-way leaves its file under the studio's own hidden name, which the Load dialog's
-// "*.wav" does not show. The next save into that folder removes such files once no save can be
-// writing them any more, and nothing else: not the user's files that look like them, nor a folder or
-// a link of that name.
+// "*.wav" does not show, starting with the mark of that name. The next save into that folder removes
+// such files once no save can be writing them any more, and nothing else: not the user's files that
+// look like them, by name or of that very name; not a copy of one under another such name, a file
+// with a second name (a hard link), a folder or a link of such a name.
 TEST (TapeSave, ASaveKilledPartWayLeavesAFileTheNextSaveRemoves)
 {
     Folder folder;
@@ -261,53 +226,111 @@ TEST (TapeSave, ASaveKilledPartWayLeavesAFileTheNextSaveRemoves)
     (folder / ".q580studio-save-1111111111111111.part").createDirectory();
     (folder / "Keep.txt").replaceWithText ("the user's own");
     makeLink (folder / ".q580studio-save-2222222222222222.part", "Keep.txt");
-    for (const auto& f : folder.dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (f != old)
-            setWritten (f, juce::RelativeTime::hours (1.0));
-    const auto theUsers = entries (folder.dir);
+    (folder / ".q580studio-save-3333333333333333.part").replaceWithText ("the user's own, of that very name");
+    makeHardLink (folder / "Keep.txt", folder / ".q580studio-save-4444444444444444.part");
 
     // Three saves of a full tape, each killed once its file has passed a megabyte.
+    const auto planted = saveFiles (folder.dir);
     recordPattern (p, 14'400'000, 5);
     for (int kill = 0; kill < 3; ++kill)
         ASSERT_TRUE (killASaveMidway (p, old));
-    const auto left = saveFiles (folder.dir);
-    ASSERT_EQ (left.size(), 2 + 3) << "the look-alike folder and link, and one file per killed save";
-    int killedFiles = 0;
-    for (const auto& f : left)
-        if (f.existsAsFile() && ! f.isSymbolicLink())
-        {
-            ++killedFiles;
-            EXPECT_TRUE (f.getFileName().startsWith ("."));
-            EXPECT_GE (f.getSize(), 1 << 19);
-        }
-    EXPECT_EQ (killedFiles, 3);
+    juce::Array<juce::File> killed;
+    for (const auto& f : saveFiles (folder.dir))
+        if (! planted.contains (f))
+            killed.add (f);
+    ASSERT_EQ (killed.size(), 3);
+    for (const auto& f : killed)
+    {
+        EXPECT_TRUE (f.getFileName().startsWith ("."));
+        EXPECT_GE (f.getSize(), 1 << 19);
+        EXPECT_TRUE (f.loadFileAsString().startsWith ("Q580 Studio save in progress " + f.getFileName().substring (17, 33)));
+    }
     for (const auto& shown : folder.dir.findChildFiles (juce::File::findFiles, false, "*.wav"))
-        EXPECT_FALSE (left.contains (shown)) << shown.getFileName();
+        EXPECT_FALSE (killed.contains (shown)) << shown.getFileName();
+
+    // What a user may make of them: a copy of one under another such name (the mark is not that
+    // name's), a second name for another, and a link of such a name to a file elsewhere holding the
+    // mark of that name.
+    ASSERT_TRUE (killed[0].copyFileTo (folder / ".q580studio-save-5555555555555555.part"));
+    makeHardLink (killed[1], folder / "Take backup.part");
+    const auto elsewhere = folder / "Elsewhere";
+    elsewhere.createDirectory();
+    const juce::String linked { ".q580studio-save-6666666666666666.part" };
+    writeMarked (elsewhere.getChildFile (linked), linked);
+    makeLink (folder / linked, "Elsewhere/" + linked);
+    for (const auto& f : folder.dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        if (f != old && ! killed.contains (f))
+            setWritten (f, juce::RelativeTime::hours (1.0));
+    const auto before = entries (folder.dir);
 
     // Just written, they could be another studio's saves in progress: a save leaves them.
     recordPattern (p, 1000, 6);
     ASSERT_TRUE (p.saveTape (old));
-    EXPECT_EQ (saveFiles (folder.dir).size(), 5);
+    EXPECT_EQ (entries (folder.dir), before);
 
-    // A minute on, the next save removes them, and only them.
-    for (const auto& f : left)
-        if (! f.isSymbolicLink() && ! f.isDirectory())
-            setWritten (f, juce::RelativeTime::minutes (1.0));
+    // A minute on, the next save removes them, and only them: the one with a second name stays.
+    for (const auto& f : killed)
+        setWritten (f, juce::RelativeTime::minutes (1.0));
     recordPattern (p, 1234, 6);
     ASSERT_TRUE (p.saveTape (old));
-    EXPECT_EQ (entries (folder.dir), theUsers);
+    auto left = before;
+    left.removeString (killed[0].getFileName());
+    left.removeString (killed[2].getFileName());
+    EXPECT_EQ (entries (folder.dir), left);
     EXPECT_EQ ((folder / "Keep.txt").loadFileAsString(), "the user's own");
     for (const char* name : lookAlikes)
         EXPECT_EQ ((folder / name).loadFileAsString(), "the user's own") << name;
+    EXPECT_EQ ((folder / ".q580studio-save-3333333333333333.part").loadFileAsString(), "the user's own, of that very name");
+    EXPECT_TRUE ((folder / linked).isSymbolicLink());
+    EXPECT_TRUE (elsewhere.getChildFile (linked).existsAsFile());
     EXPECT_EQ (lengthOf (old), 1234);
 
     // A save with nothing to save touches no file at all, old save files included.
-    const auto stale = folder / ".q580studio-save-abcdefabcdef0123.part";
-    stale.replaceWithText ("x");
+    const juce::String staleName { ".q580studio-save-abcdefabcdef0123.part" };
+    const auto stale = folder / staleName;
+    writeMarked (stale, staleName);
     setWritten (stale, juce::RelativeTime::hours (1.0));
     p.newTape();
     EXPECT_FALSE (p.saveTape (old));
     EXPECT_TRUE (stale.existsAsFile());
+    // One with something to save removes it.
+    recordPattern (p, 1000, 8);
+    ASSERT_TRUE (p.saveTape (old));
+    EXPECT_FALSE (stale.existsAsFile());
+}
+
+// A save onto a folder, empty or not, or onto a link to one, is refused as such, and leaves the folder
+// with all it holds and the link as they were: a save never removes a folder.
+TEST (TapeSave, ASaveOntoAFolderIsRefusedAndTheFolderKept)
+{
+    Folder folder;
+    StudioProcessor p;
+    recordPattern (p, 5000, 7);
+    const auto empty = folder / "Empty.wav";
+    const auto full = folder / "Full.wav";
+    ASSERT_TRUE (empty.createDirectory() && full.createDirectory());
+    full.getChildFile ("inside.txt").replaceWithText ("the user's own");
+    makeLink (folder / "To empty.wav", "Empty.wav");
+    makeLink (folder / "To full.wav", "Full.wav");
+    const auto before = entries (folder.dir);
+
+    for (const char* name : { "Empty.wav", "Full.wav", "To empty.wav", "To full.wav" })
+    {
+        SCOPED_TRACE (name);
+        auto problem = SaveProblem::none;
+        EXPECT_FALSE (p.saveTape (folder / name, &problem));
+        EXPECT_EQ (problem, SaveProblem::isAFolder);
+        EXPECT_EQ (entries (folder.dir), before);
+        EXPECT_TRUE (empty.isDirectory() && ! empty.isSymbolicLink());
+        EXPECT_EQ (entries (empty), juce::StringArray());
+        EXPECT_EQ (entries (full), juce::StringArray ("inside.txt"));
+        EXPECT_EQ (full.getChildFile ("inside.txt").loadFileAsString(), "the user's own");
+    }
+    EXPECT_EQ ((folder / "To empty.wav").getNativeLinkedTarget(), "Empty.wav");
+
+    // The tape is still there to be saved somewhere else.
+    ASSERT_TRUE (p.saveTape (folder / "Tape.wav"));
+    EXPECT_EQ (lengthOf (folder / "Tape.wav"), 5000);
 }
 
 // Loading a pipe, a device or a link to one is refused at once, without opening it: opening a pipe to

@@ -542,3 +542,41 @@ TEST (WavReader, LooksForTextsOnlyAsFarAsTheBound)
         EXPECT_EQ (r.texts.getValue ("CMNT", {}), within ? "Away" : "");
     }
 }
+
+#if JUCE_LINUX
+// Files of 4 GiB that hold no tape, made sparse so that they cost no disk: the walk stops at its
+// budget, long before their end, and refuses them at once, as a load from the file itself; a tape
+// followed by as much nothing still loads.
+TEST (WavReader, RefusesALargeFileWithNoTapeInItQuickly)
+{
+    const Testing::TempFolder temp ("wav-reader-");
+    const auto sparse = [&temp] (const char* name, const juce::MemoryBlock& start)
+    {
+        const auto file = temp.dir.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (start.getData(), start.getSize()));
+        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), 4LL << 30), 0);
+        return file;
+    };
+    const auto data = int16Frames ({ 1, 2, 3 });
+    const struct
+    {
+        juce::File file;
+        bool valid;
+    } cases[] = {
+        { sparse ("nothing", Riff().bytes()), false },
+        { sparse ("format only", Riff().fmt (1, 1, 16).bytes()), false },
+        { sparse ("a list of nothing", Riff().chunk ("LIST", "INFO", 0xfffffff0u).bytes()), false },
+        { sparse ("a tape, then nothing", Riff().fmt (1, 1, 16).chunk ("data", data).bytes()), true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        juce::FileInputStream stream (c.file);
+        ASSERT_TRUE (stream.openedOk());
+        const Studio::WavReader reader (stream);
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_EQ (reader.isValid(), c.valid) << c.file.getFileName();
+        EXPECT_LT (ms, 2000.0) << c.file.getFileName();
+    }
+}
+#endif
