@@ -19,9 +19,11 @@ std::unique_ptr<juce::AlertWindow> makeBox (const juce::MessageBoxOptions& optio
 // Shows the box `makeBox` builds, modal, and hands its answer to `answered`.
 void showOnScreen (const juce::MessageBoxOptions& options, std::function<void (int)> answered);
 
-// The boxes' look made the framework's default, and their keys: in every box and dialog, Return and
-// Space press the button that holds the keyboard, and no other. Tab and Shift+Tab move the focus, as
-// in any window of the framework, and each box's keeping button answers Escape. Message thread only.
+// The boxes' look made the framework's default, and their keys, in every box and dialog: the keyboard
+// starts on the button that keeps everything (a dialog that takes it itself, as a file chooser does,
+// hands it to the button answering Escape); Tab and Shift+Tab move it, also into a dialog that holds
+// it itself (the audio settings); Return and Space press the button holding it, and no other; the
+// keeping button answers Escape wherever the keyboard is. Message thread only.
 class Boxes : private juce::DeletedAtShutdown, private juce::FocusChangeListener, private juce::KeyListener
 {
 public:
