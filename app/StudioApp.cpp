@@ -1,5 +1,6 @@
 #include "StudioApp.h"
 
+#include "Boxes.h"
 #include "Recovery.h"
 #include "SettingsStore.h"
 #include "StudioEditor.h"
@@ -93,6 +94,7 @@ void Studio::StudioApp::initialise (const juce::String&)
     // First of all: a signal while the window is made waits in the pipe, and ends the app, with its
     // state, as soon as the message loop runs.
     watchEndSignals();
+    Boxes::takeOver(); // before any window: every box and dialog takes its look and keys from there
     // Before the window: the framework reads the settings as it makes it.
     const auto loaded = settings->load();
 

@@ -1,5 +1,6 @@
 #include "StudioEditor.h"
 
+#include "Boxes.h"
 #include "processor/StudioProcessor.h"
 
 #include <cmath>
@@ -16,32 +17,6 @@ constexpr int highestKey = 96;
 constexpr int whiteKeys = 36;
 
 const juce::String loseTapeWarning { "Everything on this one is lost unless you've saved it." };
-
-// A box on the screen, with the last button as the safe default: Return and Escape both press it.
-// The framework's own two-button box gives Return to the first button, which here would lose the tape.
-void showOnScreen (const juce::MessageBoxOptions& options, std::function<void (int)> answered)
-{
-    auto box = std::make_unique<juce::AlertWindow> (options.getTitle(), options.getMessage(), options.getIconType(),
-                                                    options.getAssociatedComponent());
-    const int last = options.getNumButtons() - 1;
-    for (int i = 0; i < last; ++i)
-        box->addButton (options.getButtonText (i), i + 1);
-    box->addButton (options.getButtonText (last), 0, juce::KeyPress (juce::KeyPress::returnKey),
-                    juce::KeyPress (juce::KeyPress::escapeKey));
-    // The box gives the keyboard focus to its first button in focus order, and a focused button
-    // takes Return for itself: the safe button comes first.
-    for (auto* child : box->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getCommandID() != 0)
-            button->setExplicitFocusOrder (2);
-
-    auto onResult = [answered] (int result)
-    {
-        if (answered)
-            answered (result);
-    };
-    // The modal manager deletes the box once it is answered.
-    box.release()->enterModalState (true, juce::ModalCallbackFunction::create (onResult), true);
-}
 } // namespace
 
 juce::AudioProcessorEditor* Studio::makeStudioEditor (StudioProcessor& studio)
@@ -51,7 +26,7 @@ juce::AudioProcessorEditor* Studio::makeStudioEditor (StudioProcessor& studio)
 
 StudioEditor::StudioEditor (juce::AudioProcessor& owner, Studio::DeskLink studio)
     : juce::AudioProcessorEditor (owner),
-      showBox (showOnScreen),
+      showBox (Studio::showOnScreen),
       link (studio),
       nq4 (link, desk),
       gu16 (link, desk),
@@ -229,6 +204,7 @@ void StudioEditor::resized()
 
 void StudioEditor::frame()
 {
+    Studio::deliverWaitingWindowEvents();
     const auto now = clock();
     if (now - lastTickMs + frameSlackMs >= tickMs)
         tick();

@@ -135,8 +135,8 @@ public:
 
     // Runs `goOn` (closing the studio, resetting it) when that loses no recording: at once while the
     // tape holds nothing unsaved; otherwise after asking, once the tape has been saved ("Save tape…")
-    // or at once ("Don't save"); "Cancel", Return and Escape keep everything. Asked again while its box
-    // is open, it does nothing.
+    // or at once ("Don't save"); "Cancel" and Escape keep everything. Asked again while its box is
+    // open, it does nothing.
     void whenTapeIsSafe (std::function<void()> goOn);
 
     // Commits what the pen holds, on the sheet or a name plate, as Return does: called before the
@@ -145,8 +145,8 @@ public:
     static inline const juce::String unsavedTitle { "Unsaved tape" };
 
     // Shows a message box and hands its result to the callback: 1, 2, ... for the buttons in order, 0
-    // for the last one, which also answers Return and Escape and comes first in focus order, so no key
-    // press loses the tape. Tests put their own in to read and answer the boxes.
+    // for the last one, which keeps everything: it has the focus when the box opens and answers Escape
+    // (Studio::makeBox). Tests put their own in to read and answer the boxes.
     using BoxShower = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
     BoxShower showBox;
 

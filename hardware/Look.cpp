@@ -115,4 +115,48 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
 int Look::getSliderThumbRadius (juce::Slider&) { return 9; }
 
 juce::Font Look::getSliderPopupFont (juce::Slider&) { return labelFont (13.0f, true); }
+
+namespace
+{
+// The corner of the framework's buttons, which the ring follows.
+constexpr float boxButtonCorner = 6.0f;
+
+void ringIfFocused (juce::Graphics& g, const juce::Button& button)
+{
+    if (BoxLook::showsFocus (button))
+        drawFocusRing (g, button.getLocalBounds().toFloat(), boxButtonCorner);
+}
+} // namespace
+
+bool BoxLook::isInBox (const juce::Component& component)
+{
+    for (auto* c = component.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (c->isCurrentlyModal (false))
+            return true;
+    return false;
+}
+
+bool BoxLook::showsFocus (const juce::Button& button) { return button.hasKeyboardFocus (false) && isInBox (button); }
+
+void BoxLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    juce::LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted,
+                                                shouldDrawButtonAsDown);
+    ringIfFocused (g, button);
+}
+
+void BoxLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                                bool shouldDrawButtonAsDown)
+{
+    juce::LookAndFeel_V4::drawToggleButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    ringIfFocused (g, button);
+}
+
+void BoxLook::drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool shouldDrawButtonAsHighlighted,
+                                  bool shouldDrawButtonAsDown)
+{
+    juce::LookAndFeel_V4::drawDrawableButton (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    ringIfFocused (g, button);
+}
 } // namespace Hardware

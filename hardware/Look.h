@@ -31,4 +31,25 @@ public:
     int getSliderThumbRadius (juce::Slider&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
 };
+
+// The look of the studio's boxes and dialogs (its message boxes, the file choosers, the audio
+// settings): the framework's own, with the desk's focus ring drawn round the button that holds the
+// keyboard, so that the button Return and Space would press is always in sight. Only buttons in a
+// modal window are ringed: the studio's own window looks as it did. Keeps no state.
+class BoxLook : public juce::LookAndFeel_V4
+{
+public:
+    // Whether `component` is in a box or dialog: inside a modal component.
+    static bool isInBox (const juce::Component& component);
+
+    // Whether `button` is drawn with the ring: it holds the keyboard, in a box or dialog.
+    static bool showsFocus (const juce::Button& button);
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+    void drawDrawableButton (juce::Graphics&, juce::DrawableButton&, bool shouldDrawButtonAsHighlighted,
+                             bool shouldDrawButtonAsDown) override;
+};
 } // namespace Hardware

@@ -411,4 +411,13 @@ void drawBubbleBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Colou
     g.setColour (outline);
     g.drawRoundedRectangle (body.reduced (0.5f), 4.0f, 1.0f);
 }
+
+void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    // Inside the edge, so that the widget's own bounds hold it all; whole units wide, so that its
+    // straight runs are solid amber at any whole scale.
+    constexpr float width = 2.0f;
+    g.setColour (colours::amber);
+    g.drawRoundedRectangle (area.reduced (width * 0.5f), corner, width);
+}
 } // namespace Hardware

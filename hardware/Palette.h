@@ -17,7 +17,7 @@ inline const juce::Colour darkLabel { 0xff2a2c2f }; // dark legends, key legends
 inline const juce::Colour red { 0xffe8473a };       // red legends: slide switches, dials
 inline const juce::Colour ledRed { 0xffff3b2a };    // the red LED
 inline const juce::Colour ledOff { 0xff4a1712 };    // an unlit red LED
-inline const juce::Colour amber { 0xffe2a64a };     // amber legends
+inline const juce::Colour amber { 0xffe2a64a };     // amber legends, the focus ring
 inline const juce::Colour ink { 0xff1e2a6a };       // blue handwriting ink
 } // namespace colours
 
@@ -106,4 +106,8 @@ void drawLeverSwitch (juce::Graphics& g, float w, bool on);
 
 // The body of a value pop-up: a rounded box with an edge, no arrow.
 void drawBubbleBody (juce::Graphics& g, juce::Rectangle<float> body, juce::Colour fill, juce::Colour outline);
+
+// The ring that marks the control holding the keyboard: two units of amber just inside the edge of
+// `area` (a widget's bounds), with rounded corners of `corner`.
+void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 } // namespace Hardware

@@ -10,6 +10,12 @@
 //                                                sheet title and track names
 //   q580_app_probe state SETTINGS                prints the saved studio's sheet title and parameters
 //   q580_app_probe shot FILE.png [X Y W H]       a screenshot of the display, or of that part of it
+//   q580_app_probe same A.png B.png [LEVELS]     the two pictures alike in every pixel, or within LEVELS
+//                                                in each channel; prints how many differ and where
+//   q580_app_probe ring FILE.png                 a focus ring (the desk's amber) round a button in the
+//                                                picture; prints where
+//   q580_app_probe uncover X Y W H               covers that part of the screen for a moment, so that the
+//                                                windows beneath must draw it again
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
 //   q580_app_probe settings KIND SETTINGS        writes a settings file holding a studio state set by hand,
 //                                                as the app leaves it after that KIND of first run
@@ -17,6 +23,8 @@
 //                                                ("desk X Y W H"), how much of the editor's surround shows
 //                                                beside it ("surround TOP BOTTOM LEFT RIGHT") and where the
 //                                                close button's red cross is ("close X Y", or "close none")
+#include "DeskTesting.h"
+#include "Palette.h"
 #include "SettingsStore.h"
 #include "TestHelpers.h"
 
@@ -371,6 +379,92 @@ int shot (const juce::StringArray& args)
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out) ? 0 : 1;
 }
+juce::Image readPicture (const juce::String& path)
+{
+    return juce::ImageFileFormat::loadFrom (juce::File (path)).convertedToFormat (juce::Image::RGB);
+}
+
+// The bounds of the pixels of a picture that `wanted` picks, and how many there are.
+struct Found
+{
+    int count = 0;
+    int left = 0, top = 0, right = -1, bottom = -1;
+
+    void add (int x, int y)
+    {
+        left = count == 0 ? x : std::min (left, x);
+        top = count == 0 ? y : std::min (top, y);
+        right = std::max (right, x);
+        bottom = std::max (bottom, y);
+        ++count;
+    }
+    void print (const char* what) const
+    {
+        std::cout << count << " " << what << " pixels, within " << left << " " << top << " " << right - left + 1 << " "
+                  << bottom - top + 1 << "\n";
+    }
+};
+
+int same (const juce::StringArray& args)
+{
+    const auto a = readPicture (args[1]);
+    const auto b = readPicture (args[2]);
+    if (a.isNull() || b.isNull() || a.getBounds() != b.getBounds())
+    {
+        std::cerr << "two pictures of one size wanted\n";
+        return 2;
+    }
+    const int levels = args.size() > 3 ? args[3].getIntValue() : 0;
+    Found differing;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (Testing::channelDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > levels)
+                differing.add (x, y);
+    differing.print ("differing");
+    return differing.count == 0 ? 0 : 1;
+}
+
+int ring (const juce::StringArray& args)
+{
+    const auto picture = readPicture (args[1]);
+    if (picture.isNull())
+    {
+        std::cerr << "no picture in " << args[1] << "\n";
+        return 2;
+    }
+    Found amber;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (Testing::channelDistance (picture.getPixelAt (x, y), Hardware::colours::amber) <= 16)
+                amber.add (x, y);
+    amber.print ("ring");
+    // A ring round a button, two pixels wide: its straight runs alone make more than its perimeter.
+    const int w = amber.right - amber.left + 1;
+    const int h = amber.bottom - amber.top + 1;
+    return amber.count > 0 && w >= 20 && h >= 16 && amber.count >= 2 * (w + h) ? 0 : 1;
+}
+
+int uncover (const juce::StringArray& args)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 1;
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
+    const Window cover = XCreateWindow (display, DefaultRootWindow (display), args[1].getIntValue(), args[2].getIntValue(),
+                                        (unsigned) args[3].getIntValue(), (unsigned) args[4].getIntValue(), 0,
+                                        CopyFromParent, InputOutput, nullptr /* the parent's visual */, CWOverrideRedirect | CWBackPixel,
+                                        &attributes);
+    XMapRaised (display, cover);
+    XSync (display, False);
+    juce::Thread::sleep (100);
+    XDestroyWindow (display, cover);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return 0;
+}
+
 // The desk is wood to its very edges (its units stand 12 to 24 units inside): brown, never as light as
 // the paper or the keys. The editor's surround is one flat colour, as dark as the desk's darkest corner,
 // so it is told apart by its exact colour.
@@ -478,6 +572,12 @@ int main (int argc, char** argv)
         return settings (args);
     if (command == "shot" && (args.size() == 2 || args.size() == 6))
         return shot (args);
+    if (command == "same" && (args.size() == 3 || args.size() == 4))
+        return same (args);
+    if (command == "ring" && args.size() == 2)
+        return ring (args);
+    if (command == "uncover" && args.size() == 5)
+        return uncover (args);
     if (command == "layout" && args.size() == 6)
         return layout (args);
     std::cerr << "usage: see the comment at the top of AppProbe.cpp\n";

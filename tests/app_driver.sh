@@ -213,6 +213,14 @@ findDesk() {
     deskY=$((winY + winH - border - 1000))
     [ "$border" -ge 0 ] && [ $((deskY - winY)) -gt "$border" ] || fail "unexpected window size ${winW}x${winH}"
 }
+# The window's close button, without waiting for anything.
+pressClose() {
+    focus "$main"
+    xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
+    sleep 0.1
+    xdotool click 1
+    sleep 0.3
+}
 # Closes the window with the close button of its title bar and waits for the app to quit.
 closeApp() {
     xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))

@@ -27,14 +27,6 @@ noBox() {
     done
     return 0
 }
-# The window's close button, without waiting for anything.
-pressClose() {
-    focus "$main"
-    xdotool mousemove --sync $((winX + winW - border - 16)) $((winY + border + 13))
-    sleep 0.1
-    xdotool click 1
-    sleep 0.3
-}
 # Options > "Reset to default state", the menu's last item.
 resetToDefault() {
     optionsItem 1

@@ -35,7 +35,8 @@ protected:
         Studio::TapeDeckProbe::markRecorded (proc->tapeDeck);
     }
 
-    // Answers the only open box: 1 for its first button, 0 for Cancel (what Return and Escape give).
+    // Answers the only open box: 1 for its first button, 0 for Cancel (what Escape gives, and Return or
+    // Space as the box opens).
     void answer (int result)
     {
         ASSERT_EQ (boxes.size(), 1u);

@@ -247,4 +247,24 @@ TEST (LookColours, SetTheValuePopUpAndKeyLegendColours)
     EXPECT_EQ (look.findColour (juce::TextButton::textColourOffId), Hardware::colours::darkLabel);
     EXPECT_EQ (look.findColour (juce::TextButton::textColourOnId), Hardware::colours::darkLabel);
 }
+
+TEST (BoxLook, DrawsEveryButtonWithoutTheKeyboardAsTheFrameworkDoes)
+{
+    // The ring is all the boxes' look adds: a button without the keyboard is the framework's own.
+    Hardware::BoxLook boxLook;
+    juce::LookAndFeel_V4 framework;
+    auto drawable = std::make_unique<juce::DrawableButton> ("up", juce::DrawableButton::ImageFitted);
+    drawable->setBounds (0, 0, 30, 30);
+    const std::pair<const char*, std::unique_ptr<juce::Component>> buttons[] = { { "text button", key() },
+                                                                                  { "toggle", toggle() },
+                                                                                  { "drawable button", std::move (drawable) } };
+    for (const auto& [what, button] : buttons)
+    {
+        button->setLookAndFeel (&framework);
+        const auto before = paintComponent (*button);
+        button->setLookAndFeel (&boxLook);
+        EXPECT_TRUE (sameImages (paintComponent (*button), before)) << what;
+        button->setLookAndFeel (nullptr);
+    }
+}
 } // namespace
