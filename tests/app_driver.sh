@@ -128,6 +128,31 @@ clickFor() {
     done
     return 1
 }
+# The part of the desk at ($1, $2), $3 x $4 units, into the picture $5.
+deskShot() {
+    "$probe" shot "$5" $((deskX + $1)) $((deskY + $2)) "$3" "$4" >/dev/null 2>&1
+}
+# Waits up to $6 seconds for the part of the desk at ($1, $2), $3 x $4 units, to be drawn otherwise
+# than in the picture $5.
+awaitChange() {
+    for _ in $(seq 1 $(($6 * 5))); do
+        deskShot "$1" "$2" "$3" "$4" "$out/.now.png"
+        "$probe" same "$5" "$out/.now.png" >/dev/null 2>&1 || return 0
+        sleep 0.2
+    done
+    return 1
+}
+# Clicks the desk at ($1, $2) until the part of the desk at ($3, $4), $5 x $6 units, is drawn
+# otherwise (a lamp lit, a text changed): a click can get lost on a busy machine while the window is
+# still settling. Waits two seconds for each click to show before clicking again, three clicks at most.
+clickUntilShown() {
+    deskShot "$3" "$4" "$5" "$6" "$out/.before.png"
+    for _ in 1 2 3; do
+        click "$1" "$2"
+        awaitChange "$3" "$4" "$5" "$6" "$out/.before.png" 2 && return 0
+    done
+    return 1
+}
 hold() {
     xdotool keydown "$1"
     sleep "$2"

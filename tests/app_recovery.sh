@@ -77,8 +77,14 @@ tellsOf() {
 startTake() {
     xdotool windowraise "$1"
     findDesk "$1"
-    click $track1Arm
-    click $recKey
+    # Each click is seen to take (the track's lamp, the cassette's "Record"): a copy still settling
+    # can lose one, and the round would then have one take too few.
+    clickUntilShown $track1Arm 66 398 60 20 || fail "track 1 did not arm"
+    # The cassette's "recorded to", once the tape holds something: a copy whose sound has not
+    # started yet records nothing.
+    deskShot 242 250 130 20 "$out/.recorded.png"
+    clickUntilShown $recKey 42 250 200 20 || fail "the tape did not start recording"
+    awaitChange 242 250 130 20 "$out/.recorded.png" 20 || fail "the tape recorded nothing"
 }
 # A tape the studio loads, with something recorded on it.
 holdsATake() {
@@ -112,9 +118,13 @@ for round in $(seq 1 "$rounds"); do
     bWindow=$(windowOf "$b") || fail "copy $round-b showed no window"
     # The two takes of the round before, told of by these two starts between them.
     [ "$round" -gt 1 ] && tellsOf 2
+    # The two windows lie one over the other: the first is taken off the screen while the second
+    # gets its clicks (a raise is not waited for, and a click meant for one would reach the other).
+    xdotool windowunmap --sync "$bWindow"
     startTake "$aWindow"
+    xdotool windowunmap --sync "$aWindow"
+    xdotool windowmap --sync "$bWindow"
     startTake "$bWindow"
-    sleep 0.5
     started=$(date +%s%N)
     kill -TERM "$a" "$b"
     ends "$a"
