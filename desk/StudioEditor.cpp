@@ -571,8 +571,37 @@ StudioEditor::Keys::Keys (juce::MidiKeyboardState& keyboardState)
     ((juce::Timer*) this)->stopTimer();
 }
 
+void StudioEditor::Keys::focusLost (FocusChangeType cause)
+{
+    heldForWindow = focusAbove();
+    if (! heldForWindow)
+        juce::MidiKeyboardComponent::focusLost (cause);
+}
+
+void StudioEditor::Keys::focusGained (FocusChangeType cause)
+{
+    heldForWindow = false;
+    juce::MidiKeyboardComponent::focusGained (cause);
+}
+
+bool StudioEditor::Keys::focusAbove() const
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    return focused != nullptr && focused->isParentOf (this);
+}
+
+void StudioEditor::Keys::letGo()
+{
+    heldForWindow = false;
+    juce::MidiKeyboardComponent::focusLost (focusChangedDirectly);
+}
+
 bool StudioEditor::Keys::tick()
 {
+    // The focus went on from the window before the tick could hand it back (to the pen, a box, another
+    // application): the key's release would not come here any more.
+    if (heldForWindow && ! hasKeyboardFocus (false) && ! focusAbove())
+        letGo();
     bool changed = false;
     for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
     {
