@@ -179,6 +179,15 @@ void StudioEditor::Sizing::checkBounds (juce::Rectangle<int>& bounds, const juce
                isStretchingTop ? previous.getBottom() - height : bounds.getY(), width, height };
 }
 
+void StudioEditor::paintAhead()
+{
+    // At the scale the window will show it: the window's first paint is then a copy of the desk's
+    // picture, and a key pressed as soon as the window appears is not held up behind the drawing of
+    // the wood and every face.
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    createComponentSnapshot (getLocalBounds(), true, primary != nullptr ? (float) primary->scale : 1.0f);
+}
+
 void StudioEditor::paint (juce::Graphics& g)
 {
     // Only where the desk leaves a gap, beside a letterboxed desk: the desk paints everything else, and
@@ -289,6 +298,9 @@ void StudioEditor::parentHierarchyChanged()
     juce::AudioProcessorEditor::parentHierarchyChanged();
     auto* window = getTopLevelComponent();
     listenToWindow (window != this ? window : nullptr);
+    // In a window that has not shown yet: the desk is drawn now, before it shows.
+    if (window != this && window->isOnDesktop() && ! window->isVisible())
+        paintAhead();
 }
 
 void StudioEditor::listenToWindow (juce::Component* window)

@@ -35,7 +35,8 @@ public:
     // The desk's tick: the keyboard focus, the display, the faces, the panel and the sheet.
     void tick();
 
-    // Called on every display frame: runs the tick when it is due.
+    // Called on every display frame: hands on the window events already read and runs the tick when
+    // it is due.
     void frame();
 
     static constexpr juce::uint32 tickMs = 33;
@@ -191,6 +192,8 @@ private:
     void wireCallbacks();
     void sizeWindow();
     juce::Rectangle<int> roomOnScreen() const;
+    // Draws the whole desk once, as the window will show it.
+    void paintAhead();
     void keepKeyboardFocus();
     void updateDisplay();
     juce::String programLine();
