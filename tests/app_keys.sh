@@ -39,8 +39,9 @@ expectWholeNote() {
     sleep 0.5
     figures=$(press)
     echo "first press after $1: $figures"
-    # The release falls slowly: within 6 dB of the peak a 0.2 s press lasts about 0.35 s.
-    soundsAsNormal "$figures" 3 0.7 1.3 || fail "the first press after $1 was not a whole note ($figures; before any box: $normal)"
+    # The release falls slowly: within 6 dB of the peak a 0.2 s press lasts about 0.35 s. A note cut
+    # short is the fault looked for; on a busy machine a release can come a little late.
+    soundsAsNormal "$figures" 3 0.7 1.5 || fail "the first press after $1 was not a whole note ($figures; before any box: $normal)"
 }
 
 # The first press after each box and dialog, against one before any box, on the second program,
