@@ -169,16 +169,32 @@ int tone (const juce::StringArray& args, bool wanted)
     return found == wanted ? 0 : 1;
 }
 
-int sound (const juce::StringArray& args)
+// The capture named by args[1], and its frames between the byte offsets args[2] and args[3].
+struct Stretch
 {
     Capture c;
-    if (args.size() < 4 || ! readCapture (juce::File (args[1]), c))
+    int from = 0;
+    int to = 0;
+};
+
+bool readStretch (const juce::StringArray& args, Stretch& s)
+{
+    if (args.size() < 4 || ! readCapture (juce::File (args[1]), s.c))
     {
         std::cerr << "no capture in " << args[1] << "\n";
-        return 2;
+        return false;
     }
-    const auto from = c.frameAt (args[2].getLargeIntValue());
-    const auto to = c.frameAt (args[3].getLargeIntValue());
+    s.from = s.c.frameAt (args[2].getLargeIntValue());
+    s.to = s.c.frameAt (args[3].getLargeIntValue());
+    return true;
+}
+
+int sound (const juce::StringArray& args)
+{
+    Stretch s;
+    if (! readStretch (args, s))
+        return 2;
+    const auto& [c, from, to] = s;
     double energy = 0.0;
     for (auto i = from; i < to; ++i)
         energy += (double) c.mono[(size_t) i] * c.mono[(size_t) i];
@@ -191,20 +207,16 @@ int sound (const juce::StringArray& args)
 // stretch within 6 dB of that peak: a held note's sustain and the start of its release.
 int note (const juce::StringArray& args)
 {
-    Capture c;
-    if (args.size() < 4 || ! readCapture (juce::File (args[1]), c))
-    {
-        std::cerr << "no capture in " << args[1] << "\n";
+    Stretch s;
+    if (! readStretch (args, s))
         return 2;
-    }
-    const auto from = c.frameAt (args[2].getLargeIntValue());
-    const auto to = c.frameAt (args[3].getLargeIntValue());
-    const int stretch = c.rate / 100;
+    const auto& [c, from, to] = s;
+    const int tenMs = c.rate / 100;
     std::vector<float> peaks;
-    for (auto start = from; start < to; start += stretch)
+    for (auto start = from; start < to; start += tenMs)
     {
         float peak = 0.0f;
-        for (auto i = start; i < juce::jmin (to, start + stretch); ++i)
+        for (auto i = start; i < juce::jmin (to, start + tenMs); ++i)
             peak = juce::jmax (peak, std::abs (c.mono[(size_t) i]) / (float) c.channels);
         peaks.push_back (peak);
     }
@@ -216,7 +228,7 @@ int note (const juce::StringArray& args)
             first = juce::jmin (first, k);
             last = k;
         }
-    const double seconds = first <= last ? (double) (last - first + 1) * stretch / c.rate : 0.0;
+    const double seconds = first <= last ? (double) (last - first + 1) * tenMs / c.rate : 0.0;
     std::cout << "peak " << juce::String (juce::Decibels::gainToDecibels (loudest, -120.0f), 1) << " dBFS, length "
               << juce::String (seconds, 2) << " s\n";
     return 0;

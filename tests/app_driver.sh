@@ -141,6 +141,14 @@ hold() {
 running() {
     kill -0 "$pid" 2>/dev/null || fail "the app quit $1"
 }
+# Starts a window manager (openbox) on the display, as on a desktop, for the rest of the script.
+startOpenbox() {
+    command -v openbox >/dev/null || fail "openbox is missing (scripts/deps installs it)"
+    openbox --sm-disable >"$out/openbox.log" 2>&1 &
+    wm=$!
+    trap 'kill "$wm" 2>/dev/null; cleanup' EXIT
+    sleep 1
+}
 # A second's take on track 1, from the computer keyboard through the Q580.
 recordTake() {
     click $track1Q580

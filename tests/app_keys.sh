@@ -96,11 +96,7 @@ pressesAfterBoxes "bare display"
 pressesAtStart "bare display"
 
 echo "== under openbox"
-command -v openbox >/dev/null || fail "openbox is missing (scripts/deps installs it)"
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null; cleanup' EXIT
-sleep 1
+startOpenbox
 pressesAfterBoxes "openbox"
 pressesAtStart "openbox"
 echo "the first press after every box was a whole note and presses at start were heard, on both displays"
