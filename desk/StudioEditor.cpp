@@ -179,6 +179,15 @@ void StudioEditor::Sizing::checkBounds (juce::Rectangle<int>& bounds, const juce
                isStretchingTop ? previous.getBottom() - height : bounds.getY(), width, height };
 }
 
+void StudioEditor::paintAhead()
+{
+    // At the scale the window will show it: the window's first paint is then a copy of the desk's
+    // picture, and a key pressed as soon as the window appears is not held up behind the drawing of
+    // the wood and every face.
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    createComponentSnapshot (getLocalBounds(), true, primary != nullptr ? (float) primary->scale : 1.0f);
+}
+
 void StudioEditor::paint (juce::Graphics& g)
 {
     // Only where the desk leaves a gap, beside a letterboxed desk: the desk paints everything else, and
@@ -289,6 +298,9 @@ void StudioEditor::parentHierarchyChanged()
     juce::AudioProcessorEditor::parentHierarchyChanged();
     auto* window = getTopLevelComponent();
     listenToWindow (window != this ? window : nullptr);
+    // In a window that has not shown yet: the desk is drawn now, before it shows.
+    if (window != this && window->isOnDesktop() && ! window->isVisible())
+        paintAhead();
 }
 
 void StudioEditor::listenToWindow (juce::Component* window)
@@ -571,8 +583,37 @@ StudioEditor::Keys::Keys (juce::MidiKeyboardState& keyboardState)
     ((juce::Timer*) this)->stopTimer();
 }
 
+void StudioEditor::Keys::focusLost (FocusChangeType cause)
+{
+    heldForWindow = focusAbove();
+    if (! heldForWindow)
+        juce::MidiKeyboardComponent::focusLost (cause);
+}
+
+void StudioEditor::Keys::focusGained (FocusChangeType cause)
+{
+    heldForWindow = false;
+    juce::MidiKeyboardComponent::focusGained (cause);
+}
+
+bool StudioEditor::Keys::focusAbove() const
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    return focused != nullptr && focused->isParentOf (this);
+}
+
+void StudioEditor::Keys::letGo()
+{
+    heldForWindow = false;
+    juce::MidiKeyboardComponent::focusLost (focusChangedDirectly);
+}
+
 bool StudioEditor::Keys::tick()
 {
+    // The focus went on from the window before the tick could hand it back (to the pen, a box, another
+    // application): the key's release would not come here any more.
+    if (heldForWindow && ! hasKeyboardFocus (false) && ! focusAbove())
+        letGo();
     bool changed = false;
     for (int note = getRangeStart(); note <= getRangeEnd(); ++note)
     {

@@ -35,7 +35,8 @@ public:
     // The desk's tick: the keyboard focus, the display, the faces, the panel and the sheet.
     void tick();
 
-    // Called on every display frame: runs the tick when it is due.
+    // Called on every display frame: hands on the window events already read and runs the tick when
+    // it is due.
     void frame();
 
     static constexpr juce::uint32 tickMs = 33;
@@ -110,10 +111,18 @@ public:
     public:
         explicit Keys (juce::MidiKeyboardState& keyboardState);
 
-        // Repaints the keys that went down or up since the last call; says whether any did.
+        // Repaints the keys that went down or up since the last call; says whether any did. Lets go of
+        // keys held for the window once the focus has gone on elsewhere.
         bool tick();
 
         bool keyPressed (const juce::KeyPress& key) override;
+        // The framework's keyboard lets go of its keys whenever it loses the focus. This one keeps
+        // them while the focus goes to the window that holds it: the window takes the focus for itself
+        // as the display gives it the system focus, which can come in the middle of a key press (the
+        // keyboard asked for it on that key), and the key's release still reaches the keyboard,
+        // through the window's key listener or once the tick has handed the focus back.
+        void focusLost (FocusChangeType cause) override;
+        void focusGained (FocusChangeType cause) override;
         void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                             juce::Colour lineColour, juce::Colour textColour) override;
         void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
@@ -122,8 +131,13 @@ public:
         std::function<void (int)> onOctave;
 
     private:
+        // Whether the focus is on one of the components that hold the keyboard.
+        bool focusAbove() const;
+        void letGo();
+
         juce::MidiKeyboardState& notes;
         std::bitset<128> shownDown;
+        bool heldForWindow = false;
     };
 
     // What the tape buttons do once their chooser or box has answered. The choosers and boxes call
@@ -178,6 +192,8 @@ private:
     void wireCallbacks();
     void sizeWindow();
     juce::Rectangle<int> roomOnScreen() const;
+    // Draws the whole desk once, as the window will show it.
+    void paintAhead();
     void keepKeyboardFocus();
     void updateDisplay();
     juce::String programLine();

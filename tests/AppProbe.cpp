@@ -4,6 +4,8 @@
 //   q580_app_probe tone CAPTURE.wav FROM TO HZ   a tone at HZ somewhere between byte offsets FROM and TO
 //   q580_app_probe quiet CAPTURE.wav FROM TO HZ  no tone at HZ between those offsets
 //   q580_app_probe sound CAPTURE.wav FROM TO     something audible (above -40 dBFS RMS) between them
+//   q580_app_probe note CAPTURE.wav FROM TO      prints the peak (dBFS, of one channel) of what sounds
+//                                                between them and how long it stays near it (s)
 //   q580_app_probe tape FILE.wav                 a tape file with something on track 1; prints its title
 //   q580_app_probe maketape FILE.wav TITLE [S]   writes a four-track tape file titled TITLE, 1 s or S s long
 //   q580_app_probe loadtape FILE.wav             loads a tape file as the studio does; prints its frames,
@@ -16,6 +18,8 @@
 //                                                picture; prints where
 //   q580_app_probe uncover X Y W H               covers that part of the screen for a moment, so that the
 //                                                windows beneath must draw it again
+//   q580_app_probe pace BYTES_PER_SECOND FILE    copies its standard input into FILE at that rate, a few
+//                                                milliseconds at a time, as a sound card takes samples
 //   q580_app_probe badsettings KIND SETTINGS     writes a damaged or hostile settings file of that kind
 //   q580_app_probe settings KIND SETTINGS        writes a settings file holding a studio state set by hand,
 //                                                as the app leaves it after that KIND of first run
@@ -33,8 +37,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -159,22 +169,69 @@ int tone (const juce::StringArray& args, bool wanted)
     return found == wanted ? 0 : 1;
 }
 
-int sound (const juce::StringArray& args)
+// The capture named by args[1], and its frames between the byte offsets args[2] and args[3].
+struct Stretch
 {
     Capture c;
-    if (args.size() < 4 || ! readCapture (juce::File (args[1]), c))
+    int from = 0;
+    int to = 0;
+};
+
+bool readStretch (const juce::StringArray& args, Stretch& s)
+{
+    if (args.size() < 4 || ! readCapture (juce::File (args[1]), s.c))
     {
         std::cerr << "no capture in " << args[1] << "\n";
-        return 2;
+        return false;
     }
-    const auto from = c.frameAt (args[2].getLargeIntValue());
-    const auto to = c.frameAt (args[3].getLargeIntValue());
+    s.from = s.c.frameAt (args[2].getLargeIntValue());
+    s.to = s.c.frameAt (args[3].getLargeIntValue());
+    return true;
+}
+
+int sound (const juce::StringArray& args)
+{
+    Stretch s;
+    if (! readStretch (args, s))
+        return 2;
+    const auto& [c, from, to] = s;
     double energy = 0.0;
     for (auto i = from; i < to; ++i)
         energy += (double) c.mono[(size_t) i] * c.mono[(size_t) i];
     const double rms = to > from ? std::sqrt (energy / (double) (to - from)) : 0.0;
     std::cout << "RMS " << rms << " between frames " << from << " and " << to << "\n";
     return rms > 0.01 ? 0 : 1;
+}
+
+// The peak of one channel (the channels are summed) and the time from the first to the last 10 ms
+// stretch within 6 dB of that peak: a held note's sustain and the start of its release.
+int note (const juce::StringArray& args)
+{
+    Stretch s;
+    if (! readStretch (args, s))
+        return 2;
+    const auto& [c, from, to] = s;
+    const int tenMs = c.rate / 100;
+    std::vector<float> peaks;
+    for (auto start = from; start < to; start += tenMs)
+    {
+        float peak = 0.0f;
+        for (auto i = start; i < juce::jmin (to, start + tenMs); ++i)
+            peak = juce::jmax (peak, std::abs (c.mono[(size_t) i]) / (float) c.channels);
+        peaks.push_back (peak);
+    }
+    const float loudest = peaks.empty() ? 0.0f : *std::max_element (peaks.begin(), peaks.end());
+    size_t first = peaks.size(), last = 0;
+    for (size_t k = 0; k < peaks.size(); ++k)
+        if (loudest > 0.0f && peaks[k] >= loudest * 0.5f)
+        {
+            first = juce::jmin (first, k);
+            last = k;
+        }
+    const double seconds = first <= last ? (double) (last - first + 1) * tenMs / c.rate : 0.0;
+    std::cout << "peak " << juce::String (juce::Decibels::gainToDecibels (loudest, -120.0f), 1) << " dBFS, length "
+              << juce::String (seconds, 2) << " s\n";
+    return 0;
 }
 
 int tape (const juce::StringArray& args)
@@ -544,10 +601,40 @@ int layout (const juce::StringArray& args)
         std::cout << "close " << cross.getCentreX() << " " << cross.getCentreY() << "\n";
     return 0;
 }
+
+// Steady small steps, where a rate limit that lets a tenth of a second through at once would have the
+// app render that much at a time: everything the app does in between (a key pressed, a key released)
+// would then land on the same tenth of a second of sound.
+int pace (const char* bytesPerSecond, const char* path)
+{
+    const double rate = std::atof (bytesPerSecond);
+    FILE* out = std::fopen (path, "wb");
+    if (rate <= 0.0 || out == nullptr)
+        return 1;
+    std::vector<char> step ((size_t) juce::jmax (1.0, rate / 200.0));
+    const auto start = std::chrono::steady_clock::now();
+    double written = 0.0;
+    for (;;)
+    {
+        std::this_thread::sleep_until (start + std::chrono::duration<double> (written / rate));
+        const auto got = std::fread (step.data(), 1, step.size(), stdin);
+        if (got == 0)
+            break;
+        std::fwrite (step.data(), 1, got, out);
+        std::fflush (out);
+        written += (double) got;
+    }
+    std::fclose (out);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    // No framework for this one: it runs for as long as the app plays, one for each start.
+    if (argc == 4 && std::strcmp (argv[1], "pace") == 0)
+        return pace (argv[2], argv[3]);
+
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -558,6 +645,8 @@ int main (int argc, char** argv)
         return tone (args, command == "tone");
     if (command == "sound" && args.size() == 4)
         return sound (args);
+    if (command == "note" && args.size() == 4)
+        return note (args);
     if (command == "tape" && args.size() == 2)
         return tape (args);
     if (command == "maketape" && (args.size() == 3 || args.size() == 4))

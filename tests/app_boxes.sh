@@ -115,10 +115,6 @@ boxes() {
 }
 
 boxes bare
-command -v openbox >/dev/null || fail "openbox is missing (scripts/deps installs it)"
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null; cleanup' EXIT
-sleep 1
+startOpenbox
 boxes openbox
 echo "the keys did what the ring showed, and no closed box or dialog stayed drawn, with and without a window manager"

@@ -3,7 +3,7 @@
 # screenshots), then call startApp. The app's sound goes through ALSA's default device into
 # $out/capture.wav, paced at real time. Clicks are given in design-desk units: on the 1600 x 1200
 # virtual screen the window shows the desk at one pixel per unit.
-for tool in xdotool pv; do
+for tool in xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps installs it)"; exit 1; }
 done
 
@@ -39,14 +39,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 44100 Hz, two channels of 32 bits: 352800 bytes make one second, so the pipe paces the app's
-# audio thread like a sound card.
+# 44100 Hz, two channels of 32 bits: 352800 bytes make one second, so the probe's pace paces the
+# app's audio thread like a sound card. The samples are turned into 32-bit integers on the way: the
+# file's header says integers whatever the app sends, and the app would send floats.
 bytesPerSecond=352800
 cat >"$home/.asoundrc" <<ASOUNDRC
 pcm.!default {
+    type plug
+    slave { pcm "capture" format S32_LE }
+}
+pcm.capture {
     type file
     slave.pcm "null"
-    file "|pv -qL $bytesPerSecond > '$capture'"
+    file "|'$probe' pace $bytesPerSecond '$capture'"
     format "wav"
 }
 ASOUNDRC
@@ -160,6 +165,14 @@ hold() {
 }
 running() {
     kill -0 "$pid" 2>/dev/null || fail "the app quit $1"
+}
+# Starts a window manager (openbox) on the display, as on a desktop, for the rest of the script.
+startOpenbox() {
+    command -v openbox >/dev/null || fail "openbox is missing (scripts/deps installs it)"
+    openbox --sm-disable >"$out/openbox.log" 2>&1 &
+    wm=$!
+    trap 'kill "$wm" 2>/dev/null; cleanup' EXIT
+    sleep 1
 }
 # A second's take on track 1, from the computer keyboard through the Q580.
 recordTake() {

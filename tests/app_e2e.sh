@@ -152,11 +152,7 @@ closeApp
 expectNames "program=1" "nq1_input=1" "nq1_arm=0" "sheetTitle=Demo 1" "trackName1=Bass" "trackName2=Hid"
 
 echo "== started again in the same home, under a window manager"
-command -v openbox >/dev/null || fail "openbox is missing (scripts/deps installs it)"
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null; cleanup' EXIT
-sleep 1
+startOpenbox
 cp "$settings" "$out/first.settings"
 startApp
 shot started-under-openbox
