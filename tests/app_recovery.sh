@@ -77,6 +77,9 @@ tellsOf() {
 startTake() {
     xdotool windowraise "$1"
     findDesk "$1"
+    # The two windows lie one over the other: the raised one draws itself over the other's picture
+    # first, or the picture the clicks are checked against would be the other's.
+    sleep 0.5
     # Each click is seen to take (the track's lamp, the cassette's "Record"): a copy still settling
     # can lose one, and the round would then have one take too few.
     clickUntilShown $track1Arm 66 398 60 20 || fail "track 1 did not arm"
@@ -118,12 +121,7 @@ for round in $(seq 1 "$rounds"); do
     bWindow=$(windowOf "$b") || fail "copy $round-b showed no window"
     # The two takes of the round before, told of by these two starts between them.
     [ "$round" -gt 1 ] && tellsOf 2
-    # The two windows lie one over the other: the first is taken off the screen while the second
-    # gets its clicks (a raise is not waited for, and a click meant for one would reach the other).
-    xdotool windowunmap --sync "$bWindow"
     startTake "$aWindow"
-    xdotool windowunmap --sync "$aWindow"
-    xdotool windowmap --sync "$bWindow"
     startTake "$bWindow"
     started=$(date +%s%N)
     kill -TERM "$a" "$b"
