@@ -241,18 +241,6 @@ bool folderTakesFiles (const juce::File& file)
     return juce::FileOutputStream (probe.getFile()).openedOk();
 }
 
-// Writes a new file whole: what `write` puts in a stream on it. The result says why it could not be.
-juce::Result writeWhole (const juce::File& file, const std::function<void (juce::OutputStream&)>& write)
-{
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-    {
-        write (out);
-        out.flush();
-    }
-    return out.getStatus();
-}
-
 // The character a reference at the start of `text` ("&#...;") names, and its length; -1 when malformed.
 std::pair<int64_t, int> referenceAt (juce::String::CharPointerType text)
 {
@@ -416,7 +404,7 @@ juce::Result Studio::SettingsStore::write()
     if (! target->getParentDirectory().createDirectory())
         return failed ("its folder cannot be made");
     const juce::TemporaryFile temp (*target);
-    if (const auto out = writeWhole (temp.getFile(), [&doc] (juce::OutputStream& stream) { doc.writeTo (stream); }); out.failed())
+    if (const auto out = writeWhole (temp.getFile(), [&doc] (juce::OutputStream& stream) { doc.writeTo (stream); return true; }); out.failed())
         return failed (out.getErrorMessage());
     if (! replaceByRename (temp.getFile(), *target))
         return failed ("it could not be replaced");
@@ -432,8 +420,7 @@ juce::File Studio::SettingsStore::keepCopy (const juce::MemoryBlock& bytes) cons
     const juce::TemporaryFile temp (file);
     // An empty block has no data to hand over: the framework's stream would copy from nowhere.
     const auto copy = [&bytes] (juce::OutputStream& out) {
-        if (! bytes.isEmpty())
-            out.write (bytes.getData(), bytes.getSize());
+        return bytes.isEmpty() || out.write (bytes.getData(), bytes.getSize());
     };
     if (writeWhole (temp.getFile(), copy).failed())
         return {};

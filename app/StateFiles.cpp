@@ -32,13 +32,9 @@ Studio::StateFileProblem Studio::writeStateFile (const juce::File& file, const j
     // its move deletes an empty folder in the way: the new file is complete before one rename puts it
     // there, and the rename fails on a folder.
     const juce::TemporaryFile temp (*target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        const bool written = out.openedOk() && out.write (state.getData(), state.getSize());
-        out.flush();
-        if (! written || out.getStatus().failed())
-            return StateFileProblem::notWritten;
-    }
+    if (writeWhole (temp.getFile(), [&state] (juce::OutputStream& out) { return out.write (state.getData(), state.getSize()); })
+            .failed())
+        return StateFileProblem::notWritten;
     if (replaceByRename (temp.getFile(), *target))
         return StateFileProblem::none;
     return target->isDirectory() ? StateFileProblem::isFolder : StateFileProblem::notWritten;

@@ -40,6 +40,18 @@ std::optional<juce::File> Studio::linkTarget (const juce::File& chosen)
     return target;
 }
 
+juce::Result Studio::writeWhole (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
+{
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return out.getStatus();
+    const bool wrote = write (out);
+    out.flush();
+    if (! wrote && out.getStatus().wasOk())
+        return juce::Result::fail ("a write fell short");
+    return out.getStatus();
+}
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 
 namespace

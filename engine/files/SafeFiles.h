@@ -37,6 +37,10 @@ enum class ReadResult
 };
 ReadResult readRegularFile (const juce::File& file, size_t limit, juce::MemoryBlock& into);
 
+// Writes the new file `file` whole: what `write` puts in a stream on it (false when a write of its
+// own fell short), flushed. The result says why it could not be.
+juce::Result writeWhole (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);
+
 // Puts the finished file `from` in the place of `target` with one rename: a file there is replaced,
 // a folder never (the rename fails), and nothing is copied.
 bool replaceByRename (const juce::File& from, const juce::File& target);
